@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tarnvale/core/BoardState.h"
+#include "tarnvale/core/Types.h"
+
+namespace tarnvale {
+
+class Position;
+class PawnTable;
+
+// The position under play: piece bitboards, rotated occupancies, the square array, king
+// squares, piece counters and the chain of ply states.
+class Board {
+public:
+    // Starting position.
+    Board();
+    // Independent deep copy; the copy keeps the states its repetition test may need.
+    Board(const Board& other);
+    Board& operator=(const Board& other);
+    Board(Board&& other) noexcept;
+    Board& operator=(Board&& other) noexcept;
+    ~Board();
+
+    // ---- set-up
+    // Replaces the position and starts a new chain. Throws InvalidArgumentError
+    // "opponent's king is checked"; a refused position leaves the board unchanged.
+    void setPosition(const Position& p);
+
+    // ---- making and taking back moves
+    bool doMove(Move move);
+    void undoMove();
+    void doNullMove();
+    void undoNullMove();
+    bool canUndoMove() const { return state->previous != nullptr; }
+
+    // ---- attacks, pins and checks
+    Bitboard rankAttacks(Square sq) const;
+    Bitboard fileAttacks(Square sq) const;
+    Bitboard dia45Attacks(Square sq) const;
+    Bitboard dia315Attacks(Square sq) const;
+    Bitboard rookAttacks(Square sq) const { return fileAttacks(sq) | rankAttacks(sq); }
+    Bitboard bishopAttacks(Square sq) const { return dia315Attacks(sq) | dia45Attacks(sq); }
+    Bitboard queenAttacks(Square sq) const { return rookAttacks(sq) | bishopAttacks(sq); }
+    bool isAttackedByWhite(Square sq) const;
+    bool isAttackedByBlack(Square sq) const;
+    bool isChecked() const;
+    bool isPinnedToWhiteKing(Square sq) const;
+    bool isPinnedToBlackKing(Square sq) const;
+    bool revealsCheckToWhite(Square sq, Square to) const;
+    bool revealsCheckToBlack(Square sq, Square to) const;
+    // Never changes the board: works on local copies of the occupancies.
+    bool isEpCaptureLegal(Move move) const;
+    bool isWkscValid() const;
+    bool isWqscValid() const;
+    bool isBkscValid() const;
+    bool isBqscValid() const;
+    Bitboard getWhiteAttackers(Square sq) const;
+    Bitboard getBlackAttackers(Square sq) const;
+    Bitboard getAttackers(Piece piece, Square sq) const;
+
+    // ---- static exchange
+    int32_t getSeeScore(Move move) const;
+
+    // ---- move generation: write from start, return the new end. Callers provide room for
+    // MAX_GENERATED_MOVES entries from start.
+    int generateCaptures(Move* moves, int start) const;
+    int generateNonCaptures(Move* moves, int start) const;
+    int generateQuies(Move* moves, int start) const;
+    int generateCheckEvasions(Move* moves, int start) const;
+    int generateLegalMoves(Move* moves, int start);
+
+    // ---- evaluation
+    Score eval(Score alpha, Score beta) const;
+    Score getAccurateScore() const;
+
+    // ---- draw rules and material
+    bool isDrawn() const;
+    bool drawnBy3xRepetition() const;
+    bool drawnBy50MovesRule() const;
+    bool drawnByInsufficientMaterial() const;
+    bool hasAnyNonPawn() const;
+    int32_t getMaxNonPawns() const;
+
+    // ---- drawing and move record
+    std::string toString() const;
+    std::string toNiceString() const;
+    std::string toFlippedString() const;
+    // Works on a private copy: the board itself is never changed.
+    std::string getMoveString() const;
+
+    // ---- accessors
+    Piece getPiece(Square sq) const { return piece[sq]; }
+    Bitboard getWhitePawns() const { return whitePawns; }
+    Bitboard getWhiteKnights() const { return whiteKnights; }
+    Bitboard getWhiteBishops() const { return whiteBishops; }
+    Bitboard getWhiteRooks() const { return whiteRooks; }
+    Bitboard getWhiteQueens() const { return whiteQueens; }
+    Square getWhiteKingSq() const { return whiteKingSq; }
+    Bitboard getWhitePieces() const { return whitePieces; }
+    Bitboard getBlackPawns() const { return blackPawns; }
+    Bitboard getBlackKnights() const { return blackKnights; }
+    Bitboard getBlackBishops() const { return blackBishops; }
+    Bitboard getBlackRooks() const { return blackRooks; }
+    Bitboard getBlackQueens() const { return blackQueens; }
+    Square getBlackKingSq() const { return blackKingSq; }
+    Bitboard getBlackPieces() const { return pieces & ~whitePieces; }
+    Bitboard getPieces() const { return pieces; }
+    Bitboard getPieces45() const { return pieces_45; }
+    Bitboard getPieces90() const { return pieces_90; }
+    Bitboard getPieces315() const { return pieces_315; }
+    int32_t getNoWhitePawns() const { return noWhitePawns; }
+    int32_t getNoWhiteNonPawns() const { return noWhiteNonPawns; }
+    int32_t getNoBlackPawns() const { return noBlackPawns; }
+    int32_t getNoBlackNonPawns() const { return noBlackNonPawns; }
+    Side getSide() const { return state->side; }
+    uint64_t getKey() const { return state->key; }
+    uint64_t getPawnKey() const { return state->pawnKey; }
+    CastlingRights getCastlingRights() const { return state->cr; }
+    Square getEpSquare() const { return state->epSquare; }
+    int32_t getIdle() const { return state->idle; }
+    int32_t getPly() const { return state->ply; }
+    Score getScore() const { return state->score; }
+    const BoardState* getState() const { return state; }
+
+    // ---- pawn-structure tables
+    static constexpr int32_t BONUS_W_PASSED_PAWN[8] = {0, 0, 1, 2, 5, 20, 50, 0};
+    static constexpr int32_t BONUS_B_PASSED_PAWN[8] = {0, 50, 20, 5, 2, 1, 0, 0};
+    static const Bitboard WP_PASSED[64];
+    static const Bitboard BP_PASSED[64];
+    static const Bitboard WP_BACKWARD[64];
+    static const Bitboard BP_BACKWARD[64];
+
+    // The one pawn hash table shared by every board.
+    static PawnTable ptable;
+
+private:
+    friend class Moves;
+    friend class ZobristKeys;
+
+    bool doCastling(Move move);
+    bool doEpCapture(Move move);
+    void undoCastling(Move move);
+    void undoEpCapture(Move move);
+    Bitboard getWhiteMinMajAttackers(Square sq) const;
+    Bitboard getBlackMinMajAttackers(Square sq) const;
+    Bitboard getXRayers(Square sq, Square target) const;
+    int32_t evalPawns() const;
+    std::string getNiceBoardString(bool flipped) const;
+
+    std::unique_ptr<BoardState> first;  // owner of the chain
+    BoardState* state = nullptr;        // current ply state
+
+    Bitboard whitePawns = 0, whiteKnights = 0, whiteBishops = 0, whiteRooks = 0, whiteQueens = 0;
+    Bitboard blackPawns = 0, blackKnights = 0, blackBishops = 0, blackRooks = 0, blackQueens = 0;
+    Bitboard whitePieces = 0;
+    Bitboard pieces = 0;
+    Bitboard pieces_45 = 0, pieces_90 = 0, pieces_315 = 0;
+    int8_t piece[64] = {};
+    Square whiteKingSq = 0, blackKingSq = 0;
+    int32_t noWhitePawns = 0, noWhiteNonPawns = 0, noBlackPawns = 0, noBlackNonPawns = 0;
+};
+
+}  // namespace tarnvale
