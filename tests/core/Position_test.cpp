@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,4 +324,75 @@ TEST(Position, TickerCountsConstructionsOnEveryThread) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(Position::ticker.load() - before, 1000);
+}
+
+// Every accepted text gives a record that is safe to set up: one king a side, at most 16 pieces
+// a side, no pawn on an edge rank, consistent rights and e.p. square; and it reads back equal.
+TEST(Position, AcceptedMutationsAreConsistent) {
+    const std::string seeds[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/8/8/3Pp3/8/8/8/R3K2R w KQkq e6 3 40 acd 7; bm e4 Kf1; ce 32760; id \"a b\";",
+        "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 9 pv e4 e5; acs 12;",
+    };
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ -;\"\twbe36acdsmv";
+    uint64_t random = 0x9E3779B97F4A7C15ull;
+    auto next = [&random](uint64_t bound) {
+        random = random * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((random >> 33) % bound);
+    };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[next(3)];
+        for (int edits = 1 + static_cast<int>(next(3)); edits > 0; --edits) {
+            const size_t at = next(text.size() + 1);
+            const char c = alphabet[next(alphabet.size())];
+            switch (next(3)) {
+                case 0:
+                    text.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < text.size()) text.erase(at, 1);
+                    break;
+                default:
+                    if (at < text.size()) text[at] = c;
+                    break;
+            }
+        }
+        std::optional<Position> p;
+        try {
+            p.emplace(text);
+        } catch (const InvalidArgumentError&) {
+            continue;
+        }
+        ++accepted;
+        int kings[2] = {0, 0}, pieces[2] = {0, 0};
+        for (int sq = 0; sq < 64; ++sq) {
+            const int code = p->getPiece(sq);
+            ASSERT_TRUE(code >= 0 && code < 16 && code != 4 && code != 8 && code != 12) << text;
+            if (code == 0) continue;
+            ++pieces[code >> 3];
+            if ((code & 7) == 3) ++kings[code >> 3];
+            ASSERT_TRUE((code & 7) != 1 || (sq >= 8 && sq < 56)) << text;
+        }
+        ASSERT_EQ(kings[0], 1) << text;
+        ASSERT_EQ(kings[1], 1) << text;
+        ASSERT_LE(pieces[0], 16) << text;
+        ASSERT_LE(pieces[1], 16) << text;
+        ASSERT_TRUE(p->getCastlingRights() >= 0 && p->getCastlingRights() < 16) << text;
+        const int ep = p->getEpSquare();
+        if (ep != -1) {
+            const int behind = p->getSide() == 0 ? ep + 8 : ep - 8;
+            const int pawn = p->getSide() == 0 ? ep - 8 : ep + 8;
+            ASSERT_EQ(ep >> 3, p->getSide() == 0 ? 5 : 2) << text;
+            ASSERT_EQ(p->getPiece(ep), 0) << text;
+            ASSERT_EQ(p->getPiece(behind), 0) << text;
+            ASSERT_EQ(p->getPiece(pawn), p->getSide() == 0 ? 9 : 1) << text;
+        }
+        const Position again(p->toString(6, 0));
+        ASSERT_TRUE(again.equals(*p)) << text;
+        ASSERT_EQ(again.toString(6, 0), p->toString(6, 0)) << text;
+        Position reread(p->toString());
+        ASSERT_EQ(reread.getOpCodes(), p->getOpCodes()) << text;
+    }
+    EXPECT_GT(accepted, 2000);
 }
