@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tarnvale/core/Board.h"
 #include "tarnvale/utils/Errors.h"
 
 using tarnvale::InvalidArgumentError;
@@ -305,6 +306,34 @@ TEST(Position, EqualsComparesOnlyTheFenFields) {
         Position("4k3/8/8/3Pp3/8/8/8/4K3 w - e6").equals(Position("4k3/8/8/3Pp3/8/8/8/4K3 w - -")));
 }
 
+TEST(Position, OfBoardMatchesTheRecordSetUp) {
+    for (const char* text : {
+             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "r3k2r/8/8/3Pp3/8/8/8/R3K2R w Kq e6 7 31",
+             "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 -5",
+             "4k3/8/8/8/8/8/8/4K3 w - - acd 4; id x;",
+         }) {
+        const Position record(text);
+        tarnvale::Board board;
+        board.setPosition(record);
+        const Position snapshot(board);
+        EXPECT_TRUE(snapshot.equals(record)) << text;
+        EXPECT_EQ(snapshot.toString(6, 0), record.toString(6, 0)) << text;
+        EXPECT_EQ(snapshot.getOpCodes(), 0) << text;
+        EXPECT_EQ(snapshot.getId(), "without id (" + std::to_string(Position::ticker.load()) + ")");
+    }
+}
+
+TEST(Position, OfBoardAfterMoves) {
+    tarnvale::Board board;
+    ASSERT_TRUE(board.doMove(tarnvale::makeMove(12, 28, 1)));  // e2-e4
+    EXPECT_EQ(Position(board).toString(),
+              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    ASSERT_TRUE(board.doMove(tarnvale::makeMove(62, 45, 10)));  // Ng8-f6
+    EXPECT_EQ(Position(board).toString(),
+              "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+}
+
 TEST(Position, DefaultIdCountsConstructions) {
     const Position a(KINGS + " w - - 0 1");
     const Position b(KINGS + " w - - 0 1");
@@ -327,7 +356,8 @@ TEST(Position, TickerCountsConstructionsOnEveryThread) {
 }
 
 // Every accepted text gives a record that is safe to set up: one king a side, at most 16 pieces
-// a side, no pawn on an edge rank, consistent rights and e.p. square; and it reads back equal.
+// a side, no pawn on an edge rank, consistent rights and e.p. square; it reads back equal and a
+// board set up from it gives it back.
 TEST(Position, AcceptedMutationsAreConsistent) {
     const std::string seeds[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -393,6 +423,13 @@ TEST(Position, AcceptedMutationsAreConsistent) {
         ASSERT_EQ(again.toString(6, 0), p->toString(6, 0)) << text;
         Position reread(p->toString());
         ASSERT_EQ(reread.getOpCodes(), p->getOpCodes()) << text;
+        tarnvale::Board board;
+        try {
+            board.setPosition(*p);
+        } catch (const InvalidArgumentError&) {
+            continue;  // the side not to move is in check
+        }
+        ASSERT_TRUE(Position(board).equals(*p)) << text;
     }
     EXPECT_GT(accepted, 2000);
 }
