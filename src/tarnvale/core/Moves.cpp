@@ -1,6 +1,9 @@
 #include "tarnvale/core/Moves.h"
 
 #include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "tarnvale/core/Bitboards.h"
 #include "tarnvale/core/Board.h"
