@@ -144,6 +144,21 @@ private:
     friend class Moves;
     friend class ZobristKeys;
 
+    struct Uninitialized {};
+    explicit Board(Uninitialized) {}
+
+    // The four occupancies, so that line lookups can run on altered copies.
+    struct Occupancy {
+        Bitboard all, r45, r90, r315;
+    };
+    Occupancy occupancy() const { return {pieces, pieces_45, pieces_90, pieces_315}; }
+    static void toggle(Occupancy& o, Square sq);
+    // Reach of sq along a line type (1 rank, 2 file, 3 a1-h8, 4 h1-a8) over o.
+    static Bitboard lineReach(int lineType, Square sq, const Occupancy& o);
+    bool revealsCheck(Side kingSide, Square sq, Square to, const Occupancy& o) const;
+    void toggleOccupancy(Square sq);
+    Bitboard* boardOf(Piece p);
+
     bool doCastling(Move move);
     bool doEpCapture(Move move);
     void undoCastling(Move move);

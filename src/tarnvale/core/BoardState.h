@@ -23,6 +23,9 @@ public:
         return next.get();
     }
 
+    // The state after this one if it has been created, else null.
+    BoardState* getNextIfAny() const { return next.get(); }
+
     // Copies this state and the states before it back to the last one with idle 0 (or the
     // first of the chain); moves are not copied. Returns the owner of the earliest copy;
     // the copy of this state is the last state of that chain.
