@@ -13,7 +13,9 @@ using namespace tarnvale;
 
 namespace {
 
-constexpr Square sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+constexpr Square sq(const char* name) {
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
 
 Board boardOf(const std::string& fen) {
     Board b;
@@ -22,7 +24,7 @@ Board boardOf(const std::string& fen) {
 }
 
 class BoardDrawing : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { saved = Text::USE_ANSI.load(); }
     void TearDown() override { Text::USE_ANSI = saved; }
     bool saved = true;
@@ -131,10 +133,18 @@ TEST_F(BoardDrawing, AnsiOffWritesNoEscapes) {
     EXPECT_EQ(16u, count);
 }
 
-Move e2e4() { return makeMove(sq("e2"), sq("e4"), 1); }
-Move e7e5() { return makeMove(sq("e7"), sq("e5"), 9); }
-Move g1f3() { return makeMove(sq("g1"), sq("f3"), 2); }
-Move b8c6() { return makeMove(sq("b8"), sq("c6"), 10); }
+Move e2e4() {
+    return makeMove(sq("e2"), sq("e4"), 1);
+}
+Move e7e5() {
+    return makeMove(sq("e7"), sq("e5"), 9);
+}
+Move g1f3() {
+    return makeMove(sq("g1"), sq("f3"), 2);
+}
+Move b8c6() {
+    return makeMove(sq("b8"), sq("c6"), 10);
+}
 
 TEST(MoveRecord, NumbersTheMovesSinceTheFirstState) {
     Board b;

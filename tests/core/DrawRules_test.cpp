@@ -9,7 +9,9 @@ using namespace tarnvale;
 
 namespace {
 
-constexpr Square sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+constexpr Square sq(const char* name) {
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
 
 Board boardOf(const std::string& fen) {
     Board b;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,14 @@ std::string mirror(const std::string& fen) {
     start = 0;
     for (;;) {
         const size_t end = fields[0].find('/', start);
-        ranks.push_back(swapCase(fields[0].substr(start, end == std::string::npos ? end : end - start)));
+        ranks.push_back(
+            swapCase(fields[0].substr(start, end == std::string::npos ? end : end - start)));
         if (end == std::string::npos) break;
         start = end + 1;
     }
     std::string board;
-    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) board += (board.empty() ? "" : "/") + *it;
+    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it)
+        board += (board.empty() ? "" : "/") + *it;
     std::string rights;
     for (char c : std::string("KQkq")) {
         const char other = std::isupper(c) ? std::tolower(c) : std::toupper(c);
@@ -57,6 +60,41 @@ std::string mirror(const std::string& fen) {
     if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
     return board + " " + (fields[1] == "w" ? "b" : "w") + " " + (rights.empty() ? "-" : rights) +
            " " + ep + " " + fields[4] + " " + fields[5];
+}
+
+Bitboard squares(std::initializer_list<const char*> names) {
+    Bitboard b = 0;
+    for (const char* n : names) b |= Bitboard{1} << ((n[0] - 'a') + 8 * (n[1] - '1'));
+    return b;
+}
+
+constexpr Square E4 = 28;
+
+TEST(PawnMasks, ConesAndBackwardSupport) {
+    EXPECT_EQ(squares({"e4", "d5", "e5", "f5", "c6", "d6", "e6", "f6", "g6", "b7", "c7", "d7", "e7",
+                       "f7", "g7", "h7"}),
+              Board::WP_PASSED[E4]);
+    EXPECT_EQ(squares({"e4", "d3", "e3", "f3", "c2", "d2", "e2", "f2", "g2"}),
+              Board::BP_PASSED[E4]);
+    EXPECT_EQ(squares({"h2", "g3", "h3", "f4", "g4", "h4", "e5", "f5", "g5", "h5", "d6",
+                       "e6", "f6", "g6", "h6", "c7", "d7", "e7", "f7", "g7", "h7"}),
+              Board::WP_PASSED[15]);
+    EXPECT_EQ(squares({"a7", "a6", "b6", "a5", "b5", "c5", "a4", "b4", "c4", "d4", "a3",
+                       "b3", "c3", "d3", "e3", "a2", "b2", "c2", "d2", "e2", "f2"}),
+              Board::BP_PASSED[48]);
+    EXPECT_EQ(squares({"c7"}), Board::WP_PASSED[50]);
+    EXPECT_EQ(squares({"c2"}), Board::BP_PASSED[10]);
+    EXPECT_EQ(squares({"d1", "e1", "f1", "d2", "e2", "f2", "d3", "e3", "f3", "d4", "f4", "d8", "e8",
+                       "f8"}),
+              Board::WP_BACKWARD[E4]);
+    EXPECT_EQ(squares({"d1", "e1", "f1", "d4", "f4", "d5", "e5", "f5", "d6", "e6", "f6", "d7", "e7",
+                       "f7", "d8", "e8", "f8"}),
+              Board::BP_BACKWARD[E4]);
+    EXPECT_EQ(squares({"a1", "b1", "b2", "a8", "b8"}), Board::WP_BACKWARD[8]);
+    for (Square s : {0, 7, 56, 63}) {
+        EXPECT_EQ(0u, Board::WP_PASSED[s] | Board::BP_PASSED[s] | Board::WP_BACKWARD[s] |
+                          Board::BP_BACKWARD[s]);
+    }
 }
 
 struct Case {
@@ -101,10 +139,10 @@ TEST(Evaluation, BishopPairAndRooksOnFiles) {
         {"2b1b2k/8/8/8/8/8/8/K7 b - - 0 1", -10},
         {"7k/8/8/8/8/8/8/K3R3 w - - 0 1", 15},
         {"4r2k/8/8/8/8/8/8/K7 w - - 0 1", -15},
-        {"7k/8/4p3/8/8/8/8/K3R3 w - - 0 1", 14 + 5},    // half-open: black e6 is 14
-        {"7k/8/8/8/8/8/4P3/K3R3 w - - 0 1", -15 + 0},   // own pawn on the file
+        {"7k/8/4p3/8/8/8/8/K3R3 w - - 0 1", 14 + 5},   // half-open: black e6 is 14
+        {"7k/8/8/8/8/8/4P3/K3R3 w - - 0 1", -15 + 0},  // own pawn on the file
         {"4r2k/8/8/8/8/4P3/8/K7 b - - 0 1", -14 - 5},
-        {"3r3k/8/8/8/8/8/8/R6R w - - 0 1", 15 + 15 - 15},
+        {"3r2k1/8/8/8/8/8/8/R3K2R w - - 0 1", 15 + 15 - 15},
         {"3r3k/8/8/8/8/8/8/RB2BK1R b - - 0 1", 15 + 15 + 10 - 15},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, positional(boardOf(c.fen))) << c.fen;

@@ -13,7 +13,9 @@ using namespace tarnvale;
 
 namespace {
 
-uint64_t keyOf(uint32_t lock, uint32_t index) { return (uint64_t{lock} << 32) | index; }
+uint64_t keyOf(uint32_t lock, uint32_t index) {
+    return (uint64_t{lock} << 32) | index;
+}
 
 TEST(PawnTable, StoresAndFindsScoresByKey) {
     PawnTable t(16);
@@ -81,7 +83,9 @@ TEST(PawnTable, StatisticsLine) {
     EXPECT_EQ("PawnTable 4 (32B) fill.25% hits.33% ", t.toString());
 }
 
-TEST(PawnTable, BoardTableHasItsStartingSize) { EXPECT_EQ(65536, Board::ptable.getSlots()); }
+TEST(PawnTable, BoardTableHasItsStartingSize) {
+    EXPECT_EQ(65536, Board::ptable.getSlots());
+}
 
 // Writers store scores derived from the lock; a reader must never see one key's lock with
 // another key's score.

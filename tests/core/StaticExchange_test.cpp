@@ -9,7 +9,9 @@ using namespace tarnvale;
 
 namespace {
 
-constexpr Square sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+constexpr Square sq(const char* name) {
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
 
 struct SeeCase {
     const char* fen;
@@ -43,7 +45,8 @@ TEST(StaticExchange, ExchangeValues) {
         {"4k3/8/3p4/8/8/5N2/8/4K3 w - - 0 1", makeMove(sq("f3"), sq("e5"), 2, 0), -310},
         {"4k3/8/8/8/8/5N2/8/4K3 w - - 0 1", makeMove(sq("f3"), sq("e5"), 2, 0), 0},
         // queen behind bishop on the diagonal: Bxe5 dxe5 Qxe5 wins pawn and knight for bishop
-        {"4k3/8/3p4/4n3/8/8/1B6/Q3K3 w - - 0 1", makeMove(sq("b2"), sq("e5"), 5, 10), 310 - 325 + 100},
+        {"4k3/8/3p4/4n3/8/8/1B6/Q3K3 w - - 0 1", makeMove(sq("b2"), sq("e5"), 5, 10),
+         310 - 325 + 100},
         // the cheapest recapture comes first: the pawn, then the queen after White's queen
         {"4k2q/8/3p4/4n3/8/8/1B6/Q3K3 w - - 0 1", makeMove(sq("b2"), sq("e5"), 5, 10), -15},
         // black rook behind black rook on the file, white has only one

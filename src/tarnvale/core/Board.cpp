@@ -1121,18 +1121,21 @@ bool Board::drawnBy3xRepetition() const {
     return countRepetitions(3) >= 3;
 }
 
-bool Board::drawnBy50MovesRule() const { return state->idle > 100; }
+bool Board::drawnBy50MovesRule() const {
+    return state->idle > 100;
+}
 
 bool Board::drawnByInsufficientMaterial() const {
-    return noWhitePawns == 0 && noBlackPawns == 0 && noWhiteNonPawns == 0 &&
-           noBlackNonPawns == 0;
+    return noWhitePawns == 0 && noBlackPawns == 0 && noWhiteNonPawns == 0 && noBlackNonPawns == 0;
 }
 
 bool Board::hasAnyNonPawn() const {
     return (state->side == WHITE ? noWhiteNonPawns : noBlackNonPawns) != 0;
 }
 
-int32_t Board::getMaxNonPawns() const { return std::max(noWhiteNonPawns, noBlackNonPawns); }
+int32_t Board::getMaxNonPawns() const {
+    return std::max(noWhiteNonPawns, noBlackNonPawns);
+}
 
 // ===== drawing and move record
 
@@ -1151,8 +1154,12 @@ std::string Board::toString() const {
     std::string s = FILE_LINE;
     for (int rank = 7; rank >= 0; --rank) {
         const std::string number = std::to_string(rank + 1);
-        s += number + " ";
-        for (int file = 0; file < 8; ++file) s += pieceLetter(piece[(rank << 3) | file]) + " ";
+        s += number;
+        s += ' ';
+        for (int file = 0; file < 8; ++file) {
+            s += pieceLetter(piece[(rank << 3) | file]);
+            s += ' ';
+        }
         s += number;
         if ((rank == 7 && state->side == BLACK) || (rank == 0 && state->side == WHITE)) s += " *";
         s += "\n";
@@ -1160,9 +1167,13 @@ std::string Board::toString() const {
     return s + FILE_LINE;
 }
 
-std::string Board::toNiceString() const { return getNiceBoardString(false); }
+std::string Board::toNiceString() const {
+    return getNiceBoardString(false);
+}
 
-std::string Board::toFlippedString() const { return getNiceBoardString(true); }
+std::string Board::toFlippedString() const {
+    return getNiceBoardString(true);
+}
 
 std::string Board::getNiceBoardString(bool flipped) const {
     static constexpr const char* FILE_LINE = "    a   b   c   d   e   f   g   h\n";
@@ -1171,19 +1182,25 @@ std::string Board::getNiceBoardString(bool flipped) const {
     for (int row = 0; row < 8; ++row) {
         const int rank = flipped ? row : 7 - row;
         const std::string number = std::to_string(rank + 1);
-        s += number + " |";
+        s += number;
+        s += " |";
         for (int file = 0; file < 8; ++file) {
             const Piece p = piece[(rank << 3) | file];
             if (p == 0) {
                 s += "   ";
             } else if ((p >> 3) == BLACK) {
-                s += std::string("*") + Pieces::NAME[p] + "*";
+                s += '*';
+                s += Pieces::NAME[p];
+                s += '*';
             } else {
-                s += " " + pieceLetter(p) + " ";
+                s += ' ';
+                s += pieceLetter(p);
+                s += ' ';
             }
-            s += "|";
+            s += '|';
         }
-        s += " " + number;
+        s += ' ';
+        s += number;
         if (rank == 7 && state->side == BLACK) s += "    (black to move)";
         if (rank == 0 && state->side == WHITE) s += "    (white to move)";
         s += "\n";

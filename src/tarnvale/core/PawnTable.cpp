@@ -7,7 +7,9 @@
 
 namespace tarnvale {
 
-PawnTable::PawnTable(int32_t slots) { resize(slots); }
+PawnTable::PawnTable(int32_t slots) {
+    resize(slots);
+}
 
 void PawnTable::resize(int32_t n) {
     if (n <= 0) n = 1;

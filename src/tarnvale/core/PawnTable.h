@@ -12,7 +12,7 @@ namespace tarnvale {
 // low half, so that a reader never pairs one entry's lock with another entry's score. Lookups
 // and stores may run on several threads at once; resize only while nobody probes.
 class PawnTable {
-public:
+  public:
     // Result of a probe that found nothing.
     static constexpr int32_t NOT_FOUND = 32001;
 
@@ -35,7 +35,7 @@ public:
     int64_t getMisses() const { return misses.load(std::memory_order_relaxed); }
     int32_t getEntries() const { return entries.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static constexpr uint64_t pack(uint64_t pawnKey, int32_t score) {
         return (pawnKey & 0xFFFFFFFF00000000ULL) | static_cast<uint32_t>(score);
     }
