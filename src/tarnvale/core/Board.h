@@ -166,6 +166,15 @@ class Board {
     Bitboard getWhiteMinMajAttackers(Square sq) const;
     Bitboard getBlackMinMajAttackers(Square sq) const;
     Bitboard getXRayers(Square sq, Square target) const;
+    // Generators for side S to move; QUIES keeps only the queen of capture-promotions.
+    template <Side S, bool QUIES>
+    int generateCapturesOf(Move* moves, int n) const;
+    template <Side S>
+    int generateNonCapturesOf(Move* moves, int n) const;
+    template <Side S>
+    int generateCheckEvasionsOf(Move* moves, int n) const;
+    // Keeps the entries from start to end that doMove accepts; returns the new end.
+    int keepAccepted(Move* moves, int start, int end);
     int32_t evalPawns() const;
     // Occurrences of the current key (the current state counted) within the reach of the
     // halfmove count; stops once `enough` is reached.
