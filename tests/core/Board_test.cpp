@@ -30,8 +30,8 @@ struct Snapshot {
 
     static Snapshot of(const Board& b) {
         Snapshot s{};
-        Bitboard bb[10] = {b.getWhitePawns(), b.getWhiteKnights(), b.getWhiteBishops(),
-                           b.getWhiteRooks(), b.getWhiteQueens(), b.getBlackPawns(),
+        Bitboard bb[10] = {b.getWhitePawns(),   b.getWhiteKnights(), b.getWhiteBishops(),
+                           b.getWhiteRooks(),   b.getWhiteQueens(),  b.getBlackPawns(),
                            b.getBlackKnights(), b.getBlackBishops(), b.getBlackRooks(),
                            b.getBlackQueens()};
         std::copy(std::begin(bb), std::end(bb), std::begin(s.boards));
@@ -62,13 +62,13 @@ struct Snapshot {
     // Fields a fresh set-up must reproduce (the score carries castling terms set-up cannot know).
     bool samePosition(const Snapshot& o) const {
         return std::equal(std::begin(boards), std::end(boards), std::begin(o.boards)) &&
-               whitePieces == o.whitePieces && pieces == o.pieces && p45 == o.p45 &&
-               p90 == o.p90 && p315 == o.p315 &&
+               whitePieces == o.whitePieces && pieces == o.pieces && p45 == o.p45 && p90 == o.p90 &&
+               p315 == o.p315 &&
                std::equal(std::begin(squares), std::end(squares), std::begin(o.squares)) &&
                wk == o.wk && bk == o.bk &&
                std::equal(std::begin(counters), std::end(counters), std::begin(o.counters)) &&
-               key == o.key && pawnKey == o.pawnKey && cr == o.cr && ep == o.ep &&
-               idle == o.idle && ply == o.ply && side == o.side;
+               key == o.key && pawnKey == o.pawnKey && cr == o.cr && ep == o.ep && idle == o.idle &&
+               ply == o.ply && side == o.side;
     }
 
     bool identical(const Snapshot& o) const {
@@ -94,11 +94,21 @@ std::vector<Move> candidates(const Board& b) {
         if (p == 0 || (p >> 3) != us) continue;
         Bitboard targets = 0;
         switch (p & 7) {
-            case 2: targets = Bitboards::KNIGHT_MOVES[from]; break;
-            case 3: targets = Bitboards::KING_MOVES[from]; break;
-            case 5: targets = b.bishopAttacks(from); break;
-            case 6: targets = b.rookAttacks(from); break;
-            case 7: targets = b.queenAttacks(from); break;
+            case 2:
+                targets = Bitboards::KNIGHT_MOVES[from];
+                break;
+            case 3:
+                targets = Bitboards::KING_MOVES[from];
+                break;
+            case 5:
+                targets = b.bishopAttacks(from);
+                break;
+            case 6:
+                targets = b.rookAttacks(from);
+                break;
+            case 7:
+                targets = b.queenAttacks(from);
+                break;
             case 1: {
                 const int dir = us == WHITE ? 8 : -8;
                 const Square one = from + dir;
@@ -112,7 +122,8 @@ std::vector<Move> candidates(const Board& b) {
                                                   : Bitboards::BLACK_PAWN_CAPS[from];
                 targets |= caps & (b.getPieces() & ~own);
                 if (b.getEpSquare() != NO_SQUARE && (caps & Bitboards::BIT[b.getEpSquare()])) {
-                    out.push_back(makeMove(from, b.getEpSquare(), p, us == WHITE ? 9 : 1) | MOVE_EP);
+                    out.push_back(makeMove(from, b.getEpSquare(), p, us == WHITE ? 9 : 1) |
+                                  MOVE_EP);
                 }
                 break;
             }
@@ -133,8 +144,10 @@ std::vector<Move> candidates(const Board& b) {
         if (b.isWkscValid() && b.getPiece(4) == 3 && b.getPiece(7) == 6) out.push_back(WKSC_MOVE);
         if (b.isWqscValid() && b.getPiece(4) == 3 && b.getPiece(0) == 6) out.push_back(WQSC_MOVE);
     } else {
-        if (b.isBkscValid() && b.getPiece(60) == 11 && b.getPiece(63) == 14) out.push_back(BKSC_MOVE);
-        if (b.isBqscValid() && b.getPiece(60) == 11 && b.getPiece(56) == 14) out.push_back(BQSC_MOVE);
+        if (b.isBkscValid() && b.getPiece(60) == 11 && b.getPiece(63) == 14)
+            out.push_back(BKSC_MOVE);
+        if (b.isBqscValid() && b.getPiece(60) == 11 && b.getPiece(56) == 14)
+            out.push_back(BQSC_MOVE);
     }
     return out;
 }

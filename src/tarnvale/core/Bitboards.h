@@ -199,8 +199,8 @@ inline constexpr SquareMap DIA_UP_SHIFT = buildDiaUpShift();
 // tables (index sq * 64 + occupancy index), leaper sets and the lowest-bit scan.
 //
 // Slide lookup, shift counts taken & 63 (a shift of 64 shifts by nothing):
-//   rank:          (pieces     >> ((sq & 0x38) + 1))   & 63  -> RANK_SLIDES
-//   file:          (pieces_90  >> FILE_SHIFT[sq])      & 63  -> FILE_SLIDES
+//   rank           (pieces     >> ((sq & 0x38) + 1))   & 63  -> RANK_SLIDES
+//   file           (pieces_90  >> FILE_SHIFT[sq])      & 63  -> FILE_SLIDES
 //   h1-a8 diagonal (pieces_45  >> DIA_DOWN_SHIFT[sq])  & 63  -> DIA_DOWN_SLIDES
 //   a1-h8 diagonal (pieces_315 >> DIA_UP_SHIFT[sq])    & 63  -> DIA_UP_SLIDES
 class Bitboards {

@@ -52,14 +52,17 @@ constexpr std::array<std::array<int16_t, 64>, 16> makeSquareValue() {
 
 constexpr auto WORTH = makeWorth();
 constexpr auto SQ_VALUE = makeSquareValue();
-constexpr int32_t MATERIAL[16] = {0, 100, 310, 0, 0, 325, 510, 900, 0, 100, 310, 0, 0, 325, 510, 900};
+constexpr int32_t MATERIAL[16] = {0, 100, 310, 0, 0, 325, 510, 900,
+                                  0, 100, 310, 0, 0, 325, 510, 900};
 
 constexpr Square A1 = 0, B1 = 1, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7;
 constexpr Square A8 = 56, B8 = 57, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63;
 
 }  // namespace
 
-Board::Board() { setPosition(Position::INITIAL); }
+Board::Board() {
+    setPosition(Position::INITIAL);
+}
 
 Board::Board(const Board& other)
     : whitePawns(other.whitePawns),
@@ -97,7 +100,9 @@ Board& Board::operator=(const Board& other) {
     return *this;
 }
 
-Board::Board(Board&& other) noexcept { *this = std::move(other); }
+Board::Board(Board&& other) noexcept {
+    *this = std::move(other);
+}
 
 Board& Board::operator=(Board&& other) noexcept {
     if (this != &other) {
@@ -150,8 +155,12 @@ void Board::setPosition(const Position& p) {
         const Piece pc = p.getPiece(sq);
         b.piece[sq] = static_cast<int8_t>(pc);
         switch (pc) {
-            case 3: b.whiteKingSq = sq; break;
-            case 11: b.blackKingSq = sq; break;
+            case 3:
+                b.whiteKingSq = sq;
+                break;
+            case 11:
+                b.blackKingSq = sq;
+                break;
             case 1:
             case 9: {
                 *b.boardOf(pc) |= Bitboards::BIT[sq];
@@ -159,13 +168,20 @@ void Board::setPosition(const Position& p) {
                 pawnKey ^= ZobristKeys::PIECE[pc][sq];
                 break;
             }
-            case 2: case 5: case 6: case 7:
-            case 10: case 13: case 14: case 15: {
+            case 2:
+            case 5:
+            case 6:
+            case 7:
+            case 10:
+            case 13:
+            case 14:
+            case 15: {
                 *b.boardOf(pc) |= Bitboards::BIT[sq];
                 (pc < 8 ? b.noWhiteNonPawns : b.noBlackNonPawns)++;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         if (pc != 0) total += (pc < 8 ? WORTH[pc][sq] : -WORTH[pc][sq]);
     }
@@ -180,7 +196,8 @@ void Board::setPosition(const Position& p) {
             b.pieces_315 |= Bitboards::BIT_315[sq];
         }
     }
-    if (st.side == WHITE ? b.isAttackedByWhite(b.blackKingSq) : b.isAttackedByBlack(b.whiteKingSq)) {
+    if (st.side == WHITE ? b.isAttackedByWhite(b.blackKingSq)
+                         : b.isAttackedByBlack(b.whiteKingSq)) {
         throw InvalidArgumentError("opponent's king is checked");
     }
     if (st.side == BLACK) total = -total;
@@ -192,17 +209,28 @@ void Board::setPosition(const Position& p) {
 
 Bitboard* Board::boardOf(Piece p) {
     switch (p) {
-        case 1: return &whitePawns;
-        case 2: return &whiteKnights;
-        case 5: return &whiteBishops;
-        case 6: return &whiteRooks;
-        case 7: return &whiteQueens;
-        case 9: return &blackPawns;
-        case 10: return &blackKnights;
-        case 13: return &blackBishops;
-        case 14: return &blackRooks;
-        case 15: return &blackQueens;
-        default: return nullptr;
+        case 1:
+            return &whitePawns;
+        case 2:
+            return &whiteKnights;
+        case 5:
+            return &whiteBishops;
+        case 6:
+            return &whiteRooks;
+        case 7:
+            return &whiteQueens;
+        case 9:
+            return &blackPawns;
+        case 10:
+            return &blackKnights;
+        case 13:
+            return &blackBishops;
+        case 14:
+            return &blackRooks;
+        case 15:
+            return &blackQueens;
+        default:
+            return nullptr;
     }
 }
 
@@ -219,7 +247,6 @@ void Board::toggle(Occupancy& o, Square sq) {
     o.r90 ^= Bitboards::BIT_90[sq];
     o.r315 ^= Bitboards::BIT_315[sq];
 }
-
 
 // ===== making and taking back moves
 
@@ -271,7 +298,8 @@ bool Board::doMove(Move move) {
                 if (x == 6) {
                     int bit = to == A1 ? 2 : to == H1 ? 1 : 0;
                     if (rights & bit) {
-                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
+                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
+                               ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
                         score -= bit == 2 ? 12 : 15;
                         rights &= ~bit;
                     }
@@ -286,7 +314,8 @@ bool Board::doMove(Move move) {
                 if (x == 14) {
                     int bit = to == A8 ? 8 : to == H8 ? 4 : 0;
                     if (rights & bit) {
-                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
+                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
+                               ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
                         score -= bit == 8 ? 12 : 15;
                         rights &= ~bit;
                     }
@@ -310,10 +339,13 @@ bool Board::doMove(Move move) {
             score += SQ_VALUE[p][from] - SQ_VALUE[p][to];
             if (p == 6 || p == 14) {
                 int bit = 0;
-                if (p == 6) bit = from == A1 ? 2 : from == H1 ? 1 : 0;
-                else bit = from == A8 ? 8 : from == H8 ? 4 : 0;
+                if (p == 6)
+                    bit = from == A1 ? 2 : from == H1 ? 1 : 0;
+                else
+                    bit = from == A8 ? 8 : from == H8 ? 4 : 0;
                 if (rights & bit) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
+                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
+                           ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
                     score += (bit == 2 || bit == 8) ? 12 : 15;
                     rights &= ~bit;
                 }
@@ -329,7 +361,8 @@ bool Board::doMove(Move move) {
                 }
                 whiteKingSq = to;
                 if (from == E1 && (rights & 3)) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[rights & ~3];
+                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
+                           ZobristKeys::CASTLING_RIGHTS[rights & ~3];
                     score += 15;
                     rights &= ~3;
                 }
@@ -340,7 +373,8 @@ bool Board::doMove(Move move) {
                 }
                 blackKingSq = to;
                 if (from == E8 && (rights & 12)) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[rights & ~12];
+                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
+                           ZobristKeys::CASTLING_RIGHTS[rights & ~12];
                     score += 15;
                     rights &= ~12;
                 }
@@ -576,7 +610,9 @@ void Board::doNullMove() {
     n->score = -old->score;
 }
 
-void Board::undoNullMove() { state = state->previous; }
+void Board::undoNullMove() {
+    state = state->previous;
+}
 
 void Board::undoMove() {
     state = state->previous;
@@ -636,7 +672,6 @@ void Board::undoMove() {
     }
 }
 
-
 // ===== attacks, pins and check tests
 
 Bitboard Board::rankAttacks(Square sq) const {
@@ -644,7 +679,8 @@ Bitboard Board::rankAttacks(Square sq) const {
 }
 
 Bitboard Board::fileAttacks(Square sq) const {
-    return Bitboards::FILE_SLIDES[(sq << 6) | ((pieces_90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
+    return Bitboards::FILE_SLIDES[(sq << 6) |
+                                  ((pieces_90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
 }
 
 Bitboard Board::dia45Attacks(Square sq) const {
@@ -659,16 +695,20 @@ Bitboard Board::dia315Attacks(Square sq) const {
 
 Bitboard Board::lineReach(int lineType, Square sq, const Occupancy& o) {
     switch (lineType) {
-        case 1: return Bitboards::RANK_SLIDES[(sq << 6) | ((o.all >> (((sq & 0x38) + 1) & 63)) & 63)];
+        case 1:
+            return Bitboards::RANK_SLIDES[(sq << 6) | ((o.all >> (((sq & 0x38) + 1) & 63)) & 63)];
         case 2:
-            return Bitboards::FILE_SLIDES[(sq << 6) | ((o.r90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
+            return Bitboards::FILE_SLIDES[(sq << 6) |
+                                          ((o.r90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
         case 3:
             return Bitboards::DIA_UP_SLIDES[(sq << 6) |
                                             ((o.r315 >> (Bitboards::DIA_UP_SHIFT[sq] & 63)) & 63)];
         case 4:
             return Bitboards::DIA_DOWN_SLIDES[(sq << 6) |
-                                              ((o.r45 >> (Bitboards::DIA_DOWN_SHIFT[sq] & 63)) & 63)];
-        default: return 0;
+                                              ((o.r45 >> (Bitboards::DIA_DOWN_SHIFT[sq] & 63)) &
+                                               63)];
+        default:
+            return 0;
     }
 }
 
@@ -726,8 +766,10 @@ bool Board::revealsCheck(Side kingSide, Square sq, Square to, const Occupancy& o
     if (Squares::DIR_4[(to << 6) | sq] == d) return false;
     const Bitboard r = lineReach(d, sq, o);
     Bitboard sliders;
-    if (kingSide == WHITE) sliders = d <= 2 ? (blackRooks | blackQueens) : (blackBishops | blackQueens);
-    else sliders = d <= 2 ? (whiteRooks | whiteQueens) : (whiteBishops | whiteQueens);
+    if (kingSide == WHITE)
+        sliders = d <= 2 ? (blackRooks | blackQueens) : (blackBishops | blackQueens);
+    else
+        sliders = d <= 2 ? (whiteRooks | whiteQueens) : (whiteBishops | whiteQueens);
     return (r & sliders) && (r & Bitboards::BIT[king]);
 }
 
@@ -755,7 +797,8 @@ bool Board::isWkscValid() const {
 }
 
 bool Board::isWqscValid() const {
-    return (state->cr & 2) && !(pieces & (Bitboards::BIT[B1] | Bitboards::BIT[C1] | Bitboards::BIT[D1]));
+    return (state->cr & 2) &&
+           !(pieces & (Bitboards::BIT[B1] | Bitboards::BIT[C1] | Bitboards::BIT[D1]));
 }
 
 bool Board::isBkscValid() const {
@@ -763,7 +806,8 @@ bool Board::isBkscValid() const {
 }
 
 bool Board::isBqscValid() const {
-    return (state->cr & 8) && !(pieces & (Bitboards::BIT[B8] | Bitboards::BIT[C8] | Bitboards::BIT[D8]));
+    return (state->cr & 8) &&
+           !(pieces & (Bitboards::BIT[B8] | Bitboards::BIT[C8] | Bitboards::BIT[D8]));
 }
 
 Bitboard Board::getWhiteAttackers(Square sq) const {
@@ -790,22 +834,34 @@ Bitboard Board::getBlackMinMajAttackers(Square sq) const {
 
 Bitboard Board::getAttackers(Piece p, Square sq) const {
     switch (p) {
-        case 1: return whitePawns & Bitboards::BLACK_PAWN_CAPS[sq];
-        case 2: return whiteKnights & Bitboards::KNIGHT_MOVES[sq];
-        case 3: return Bitboards::KING_MOVES[sq] & Bitboards::BIT[whiteKingSq];
-        case 5: return bishopAttacks(sq) & whiteBishops;
-        case 6: return rookAttacks(sq) & whiteRooks;
-        case 7: return queenAttacks(sq) & whiteQueens;
-        case 9: return blackPawns & Bitboards::WHITE_PAWN_CAPS[sq];
-        case 10: return blackKnights & Bitboards::KNIGHT_MOVES[sq];
-        case 11: return Bitboards::KING_MOVES[sq] & Bitboards::BIT[blackKingSq];
-        case 13: return bishopAttacks(sq) & blackBishops;
-        case 14: return rookAttacks(sq) & blackRooks;
-        case 15: return queenAttacks(sq) & blackQueens;
-        default: return 0;
+        case 1:
+            return whitePawns & Bitboards::BLACK_PAWN_CAPS[sq];
+        case 2:
+            return whiteKnights & Bitboards::KNIGHT_MOVES[sq];
+        case 3:
+            return Bitboards::KING_MOVES[sq] & Bitboards::BIT[whiteKingSq];
+        case 5:
+            return bishopAttacks(sq) & whiteBishops;
+        case 6:
+            return rookAttacks(sq) & whiteRooks;
+        case 7:
+            return queenAttacks(sq) & whiteQueens;
+        case 9:
+            return blackPawns & Bitboards::WHITE_PAWN_CAPS[sq];
+        case 10:
+            return blackKnights & Bitboards::KNIGHT_MOVES[sq];
+        case 11:
+            return Bitboards::KING_MOVES[sq] & Bitboards::BIT[blackKingSq];
+        case 13:
+            return bishopAttacks(sq) & blackBishops;
+        case 14:
+            return rookAttacks(sq) & blackRooks;
+        case 15:
+            return queenAttacks(sq) & blackQueens;
+        default:
+            return 0;
     }
 }
-
 
 // ===== static exchange evaluation
 

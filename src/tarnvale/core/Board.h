@@ -15,7 +15,7 @@ class PawnTable;
 // The position under play: piece bitboards, rotated occupancies, the square array, king
 // squares, piece counters and the chain of ply states.
 class Board {
-public:
+  public:
     // Starting position.
     Board();
     // Independent deep copy; the copy keeps the states its repetition test may need.
@@ -137,7 +137,7 @@ public:
     // The one pawn hash table shared by every board.
     static PawnTable ptable;
 
-private:
+  private:
     friend class Moves;
     friend class ZobristKeys;
 

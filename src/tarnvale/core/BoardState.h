@@ -11,7 +11,7 @@ namespace tarnvale {
 // One ply of a board's history. States form a doubly linked chain; each state owns the
 // one after it, so the addresses stay stable and a reached ply is reused, never freed.
 class BoardState {
-public:
+  public:
     explicit BoardState(BoardState* previous);
     ~BoardState();
     BoardState(const BoardState&) = delete;
@@ -44,7 +44,7 @@ public:
     Move move = NO_MOVE;
     BoardState* previous = nullptr;
 
-private:
+  private:
     std::unique_ptr<BoardState> next;
 };
 
