@@ -15,7 +15,7 @@ class PawnTable;
 // The position under play: piece bitboards, rotated occupancies, the square array, king
 // squares, piece counters and the chain of ply states.
 class Board {
-public:
+  public:
     // Starting position.
     Board();
     // Independent deep copy; the copy keeps the states its repetition test may need.
@@ -137,9 +137,24 @@ public:
     // The one pawn hash table shared by every board.
     static PawnTable ptable;
 
-private:
+  private:
     friend class Moves;
     friend class ZobristKeys;
+
+    struct Uninitialized {};
+    explicit Board(Uninitialized) {}
+
+    // The four occupancies, so that line lookups can run on altered copies.
+    struct Occupancy {
+        Bitboard all, r45, r90, r315;
+    };
+    Occupancy occupancy() const { return {pieces, pieces_45, pieces_90, pieces_315}; }
+    static void toggle(Occupancy& o, Square sq);
+    // Reach of sq along a line type (1 rank, 2 file, 3 a1-h8, 4 h1-a8) over o.
+    static Bitboard lineReach(int lineType, Square sq, const Occupancy& o);
+    bool revealsCheck(Side kingSide, Square sq, Square to, const Occupancy& o) const;
+    void toggleOccupancy(Square sq);
+    Bitboard* boardOf(Piece p);
 
     bool doCastling(Move move);
     bool doEpCapture(Move move);

@@ -11,7 +11,7 @@ namespace tarnvale {
 // One ply of a board's history. States form a doubly linked chain; each state owns the
 // one after it, so the addresses stay stable and a reached ply is reused, never freed.
 class BoardState {
-public:
+  public:
     explicit BoardState(BoardState* previous);
     ~BoardState();
     BoardState(const BoardState&) = delete;
@@ -22,6 +22,9 @@ public:
         if (!next) next = std::make_unique<BoardState>(this);
         return next.get();
     }
+
+    // The state after this one if it has been created, else null.
+    BoardState* getNextIfAny() const { return next.get(); }
 
     // Copies this state and the states before it back to the last one with idle 0 (or the
     // first of the chain); moves are not copied. Returns the owner of the earliest copy;
@@ -41,7 +44,7 @@ public:
     Move move = NO_MOVE;
     BoardState* previous = nullptr;
 
-private:
+  private:
     std::unique_ptr<BoardState> next;
 };
 

@@ -9,7 +9,7 @@ namespace tarnvale {
 // Strict decimal readers: an optional leading '-', then one or more digits,
 // nothing else, within the range of the result type.
 class Numbers {
-public:
+  public:
     Numbers() = delete;
 
     // Throw InvalidArgumentError("invalid number '<text>'") on bad input.
