@@ -226,5 +226,19 @@ TEST(TableTest, ClearEmptiesContentsAndCounters) {
     EXPECT_EQ(t.getSlots(), 16);
 }
 
+TEST(TableTest, StatisticsLine) {
+    Table t(1 << 20);
+    EXPECT_EQ(t.toString(), "Table 1024k (24MB) fill.0% scHits.0% mvHits.0%");
+    Table small(4);
+    small.store(key(1, 0), 1, 0, Table::EXACT, 0x1234, 0);
+    small.store(key(1, 1), 1, 0, Table::EXACT, 0x1234, 0);
+    small.store(key(1, 2), 1, 0, Table::EXACT, 0x1234, 0);
+    EXPECT_EQ(small.lookupScore(key(1, 0), 1, 0, 1, 0), 0);
+    EXPECT_EQ(small.lookupScore(key(2, 0), 1, 0, 1, 0), Table::MISS);
+    EXPECT_EQ(small.lookupScore(key(1, 1), 2, 0, 1, 0), Table::MISS);
+    EXPECT_EQ(small.lookupMove(key(1, 0)), 0x1234);
+    EXPECT_EQ(small.toString(), "Table 4 (96B) fill.75% scHits.33% mvHits.100%");
+}
+
 }  // namespace
 }  // namespace tarnvale
