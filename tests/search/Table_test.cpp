@@ -4,16 +4,10 @@
 
 #include <new>
 
+#include "TableTestAccess.h"
 #include "tarnvale/utils/Errors.h"
 
 namespace tarnvale {
-
-class TableTestAccess {
-  public:
-    static void setAllocationLimit(Table& t, uint64_t bytes) { t.allocationLimit = bytes; }
-    static uint32_t word(const Table& t, int64_t i) { return t.contents[i]; }
-    static uint32_t indexMask(const Table& t) { return t.indexMask; }
-};
 
 namespace {
 

@@ -1,0 +1,265 @@
+#include "tarnvale/search/Seeker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "TableTestAccess.h"
+#include "tarnvale/core/Board.h"
+#include "tarnvale/core/Moves.h"
+#include "tarnvale/core/Position.h"
+#include "tarnvale/core/Scores.h"
+#include "tarnvale/search/SearchObserver.h"
+#include "tarnvale/search/Table.h"
+
+namespace tarnvale {
+
+namespace {
+
+Board boardOf(const char* fen) {
+    Board b;
+    b.setPosition(Position(fen));
+    return b;
+}
+
+// Keeps every report; optionally acts on each one.
+class Recorder : public SearchObserver {
+  public:
+    void update(const SearchResults& r) override {
+        reports.push_back(r);
+        if (r.isPlyCompleted()) completedDepth.store(r.getDepth());
+        if (onUpdate) onUpdate(r);
+    }
+    void finished() override { finishedCalls++; }
+
+    std::vector<const SearchResults*> closing() const {
+        std::vector<const SearchResults*> c;
+        for (const SearchResults& r : reports) {
+            if (r.isPlyCompleted()) c.push_back(&r);
+        }
+        return c;
+    }
+    const SearchResults* lastComplete() const {
+        for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+            if (it->isPlyCompleted()) return &*it;
+        }
+        return nullptr;
+    }
+
+    std::vector<SearchResults> reports;
+    std::atomic<int> completedDepth{0};
+    int finishedCalls = 0;
+    std::function<void(const SearchResults&)> onUpdate;
+};
+
+class SeekerTest : public ::testing::Test {
+  protected:
+    Table table{1 << 16};
+    Recorder recorder;
+    Seeker seeker{table, recorder};
+};
+
+struct MateCase {
+    const char* fen;
+    int32_t moves;
+};
+
+// Every closing report from the first mate on carries the exact score, and the search ends
+// after the fourth of them; the variation is the mate itself.
+TEST_F(SeekerTest, FindsShortestMatesWithExactScores) {
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
+    };
+    for (const MateCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        table.clear();
+        recorder.reports.clear();
+        Board board = boardOf(c.fen);
+        seeker.search(board, 20, -1, -1);
+        const std::vector<const SearchResults*> closing = recorder.closing();
+        size_t first = 0;
+        while (first < closing.size() && closing[first]->getScore() <= 31000) first++;
+        ASSERT_EQ(closing.size() - first, 4u);
+        for (size_t i = first; i < closing.size(); i++) {
+            EXPECT_EQ(closing[i]->getScore(), Scores::getMateScore(c.moves));
+        }
+        const SearchResults& last = *closing.back();
+        EXPECT_EQ(Scores::toString(last.getScore()), "M" + std::to_string(c.moves));
+        ASSERT_EQ(last.getPvLength(), 2 * c.moves - 1);
+        for (int i = 0; i < last.getPvLength(); i++) ASSERT_TRUE(board.doMove(last.getPvMove(i)));
+        Move replies[MAX_GENERATED_MOVES];
+        EXPECT_TRUE(board.isChecked());
+        EXPECT_EQ(board.generateLegalMoves(replies, 0), 0);
+    }
+    EXPECT_EQ(recorder.finishedCalls, 3);
+}
+
+TEST_F(SeekerTest, DepthLimitZeroMeansNoLimit) {
+    seeker.search(boardOf("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), 0, -1, -1);
+    const std::vector<const SearchResults*> closing = recorder.closing();
+    ASSERT_GE(closing.size(), 4u);
+    EXPECT_EQ(closing.back()->getMove(), makeMove(0, 56, 6));
+    EXPECT_EQ(closing.back()->getDepth(), static_cast<int32_t>(closing.size()));
+}
+
+TEST_F(SeekerTest, FixedDepthSearchIsRepeatable) {
+    const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    Board board = boardOf(fen);
+    const uint64_t key = board.getKey();
+    std::vector<SearchResults> runs;
+    for (int i = 0; i < 2; i++) {
+        table.clear();
+        recorder.reports.clear();
+        seeker.search(board, 5, -1, -1);
+        ASSERT_NE(recorder.lastComplete(), nullptr);
+        runs.push_back(*recorder.lastComplete());
+    }
+    EXPECT_EQ(runs[0].getDepth(), 5);
+    EXPECT_EQ(runs[0].getMove(), runs[1].getMove());
+    EXPECT_EQ(runs[0].getScore(), runs[1].getScore());
+    EXPECT_EQ(runs[0].getNodes(), runs[1].getNodes());
+    EXPECT_EQ(runs[0].getPv(), runs[1].getPv());
+    EXPECT_EQ(board.getKey(), key);  // the caller's board is never touched
+    EXPECT_EQ(seeker.getTotalNodes(), 2 * runs[0].getNodes());
+}
+
+// Per iteration: a report for every new best root move with movesDone rising, the first for
+// the previous iteration's best (searched first), then one closing report repeating the last.
+TEST_F(SeekerTest, ReportsEveryNewBestRootMoveAndEachCompletedIteration) {
+    Board board =
+        boardOf("r2q1rk1/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2Q1RK1 w - - 0 8");
+    seeker.search(board, 5, -1, -1);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    Move previousBest = NO_MOVE;
+    size_t seen = 0;
+    for (int32_t d = 1; d <= 5; d++) {
+        SCOPED_TRACE(d);
+        std::vector<const SearchResults*> of;
+        for (const SearchResults& r : recorder.reports) {
+            if (r.getDepth() == d) of.push_back(&r);
+        }
+        seen += of.size();
+        ASSERT_GE(of.size(), 2u);
+        EXPECT_EQ(of[0]->getMovesDone(), 1);
+        if (d > 1) EXPECT_EQ(of[0]->getMove(), previousBest);
+        const size_t last = of.size() - 1;
+        for (size_t i = 0; i < of.size(); i++) {
+            const SearchResults& r = *of[i];
+            EXPECT_EQ(r.getMovesTotal(), of[0]->getMovesTotal());
+            ASSERT_GT(r.getPvLength(), 0);
+            EXPECT_EQ(r.getPvMove(0), r.getMove());
+            if (i > 0 && i < last) EXPECT_GT(r.getMovesDone(), of[i - 1]->getMovesDone());
+            // Only a new best found at the last root move is complete before the closing one.
+            if (i + 1 < last) EXPECT_FALSE(r.isPlyCompleted());
+        }
+        EXPECT_TRUE(of[last]->isPlyCompleted());
+        EXPECT_EQ(of[last]->getMove(), of[last - 1]->getMove());
+        EXPECT_EQ(of[last]->getScore(), of[last - 1]->getScore());
+        previousBest = of[last]->getMove();
+    }
+    EXPECT_EQ(seen, recorder.reports.size());
+}
+
+TEST_F(SeekerTest, StopInsideAnIterationSendsNoClosingReport) {
+    Board board = boardOf("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    // Stop on the first report of iteration 4: that iteration must not close.
+    recorder.onUpdate = [this](const SearchResults& r) {
+        if (r.getDepth() == 4) seeker.stopSearching();
+    };
+    seeker.search(board, 10, -1, -1);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    ASSERT_NE(recorder.lastComplete(), nullptr);
+    EXPECT_EQ(recorder.lastComplete()->getDepth(), 3);
+    EXPECT_EQ(recorder.reports.back().getDepth(), 4);
+    EXPECT_FALSE(recorder.reports.back().isPlyCompleted());
+    EXPECT_EQ(recorder.reports.back().getMovesDone(), 1);
+}
+
+TEST_F(SeekerTest, StopFromAnotherThreadEndsTheSearchQuickly) {
+    Board board = boardOf("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        seeker.search(board, 0, -1, -1);
+        done.store(true);
+    });
+    while (recorder.completedDepth.load() < 3 && !done.load()) std::this_thread::yield();
+    const auto stopAt = std::chrono::steady_clock::now();
+    seeker.stopSearching();
+    worker.join();
+    const auto took = std::chrono::steady_clock::now() - stopAt;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    const SearchResults* last = recorder.lastComplete();
+    ASSERT_NE(last, nullptr);
+    EXPECT_GE(last->getDepth(), 3);
+    for (const SearchResults& r : recorder.reports) EXPECT_LE(r.getDepth(), last->getDepth() + 1);
+    if (recorder.reports.back().getDepth() > last->getDepth()) {
+        EXPECT_FALSE(recorder.reports.back().isPlyCompleted());
+    }
+}
+
+// The hard limit stops the search at the 10000th node of the first iteration that gets there.
+// White is a queen up, so no real score of this search lies near 0, the value every node
+// returns once stopped: no such score may reach the table.
+TEST_F(SeekerTest, AStoppedSearchStoresNothing) {
+    Board board = boardOf("r1b1kb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 5");
+    seeker.search(board, 0, -1, 0);
+    ASSERT_NE(recorder.lastComplete(), nullptr);
+    EXPECT_LT(recorder.lastComplete()->getNodes(), 10000);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    int64_t used = 0;
+    for (int64_t i = 0; i < table.getSlots(); i++) {
+        for (int e = 0; e < 2; e++) {
+            if (!TableTestAccess::used(table, i, e)) continue;
+            used++;
+            const int32_t s = TableTestAccess::score(table, i, e);
+            EXPECT_TRUE(s < -20 || s > 20) << "bucket " << i << " entry " << e << " score " << s;
+        }
+    }
+    EXPECT_GT(used, 100);
+}
+
+TEST_F(SeekerTest, MaxDepthOneMakesOneIteration) {
+    seeker.search(Board(), 1, -1, -1);
+    ASSERT_FALSE(recorder.reports.empty());
+    for (const SearchResults& r : recorder.reports) EXPECT_EQ(r.getDepth(), 1);
+    EXPECT_TRUE(recorder.reports.back().isPlyCompleted());
+}
+
+TEST_F(SeekerTest, RootWithoutMovesGivesOneReportAndNoFinish) {
+    Board mated = boardOf("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    seeker.search(mated, 5, -1, -1);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    const SearchResults& r = recorder.reports[0];
+    EXPECT_EQ(r.getDepth(), 0);
+    EXPECT_EQ(r.getMove(), NO_MOVE);
+    EXPECT_EQ(r.getScore(), -31999);
+    EXPECT_EQ(r.getMovesDone(), 0);
+    EXPECT_EQ(r.getMovesTotal(), 0);
+    EXPECT_EQ(r.getPvLength(), 0);
+    EXPECT_EQ(recorder.finishedCalls, 0);
+    EXPECT_EQ(seeker.getTotalNodes(), 0);
+
+    Board stalemate = boardOf("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    seeker.search(stalemate, 5, -1, -1);
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].getScore(), -stalemate.eval(-32000, 32000) / 30);
+    EXPECT_EQ(recorder.reports[1].getMove(), NO_MOVE);
+    EXPECT_EQ(recorder.finishedCalls, 0);
+}
+
+TEST_F(SeekerTest, StatisticsLine) {
+    EXPECT_EQ(seeker.toString(), "Seeker tm.0.00 n.0 spd.0 mo.0% ");
+    EXPECT_EQ(seeker.getFirstCutRatio(), 0);
+    EXPECT_EQ(&seeker.getTable(), &table);
+}
+
+}  // namespace
+}  // namespace tarnvale
