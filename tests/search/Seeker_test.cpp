@@ -66,15 +66,16 @@ class SeekerTest : public ::testing::Test {
 struct MateCase {
     const char* fen;
     int32_t moves;
+    const char* text;
 };
 
 // Every closing report from the first mate on carries the exact score, and the search ends
 // after the fourth of them; the variation is the mate itself.
 TEST_F(SeekerTest, FindsShortestMatesWithExactScores) {
     const MateCase cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
-        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "M1"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, "M2"},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, "M3"},
     };
     for (const MateCase& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -90,7 +91,7 @@ TEST_F(SeekerTest, FindsShortestMatesWithExactScores) {
             EXPECT_EQ(closing[i]->getScore(), Scores::getMateScore(c.moves));
         }
         const SearchResults& last = *closing.back();
-        EXPECT_EQ(Scores::toString(last.getScore()), "M" + std::to_string(c.moves));
+        EXPECT_EQ(Scores::toString(last.getScore()), c.text);
         ASSERT_EQ(last.getPvLength(), 2 * c.moves - 1);
         for (int i = 0; i < last.getPvLength(); i++) ASSERT_TRUE(board.doMove(last.getPvMove(i)));
         Move replies[MAX_GENERATED_MOVES];
@@ -147,16 +148,22 @@ TEST_F(SeekerTest, ReportsEveryNewBestRootMoveAndEachCompletedIteration) {
         seen += of.size();
         ASSERT_GE(of.size(), 2u);
         EXPECT_EQ(of[0]->getMovesDone(), 1);
-        if (d > 1) EXPECT_EQ(of[0]->getMove(), previousBest);
+        if (d > 1) {
+            EXPECT_EQ(of[0]->getMove(), previousBest);
+        }
         const size_t last = of.size() - 1;
         for (size_t i = 0; i < of.size(); i++) {
             const SearchResults& r = *of[i];
             EXPECT_EQ(r.getMovesTotal(), of[0]->getMovesTotal());
             ASSERT_GT(r.getPvLength(), 0);
             EXPECT_EQ(r.getPvMove(0), r.getMove());
-            if (i > 0 && i < last) EXPECT_GT(r.getMovesDone(), of[i - 1]->getMovesDone());
+            if (i > 0 && i < last) {
+                EXPECT_GT(r.getMovesDone(), of[i - 1]->getMovesDone());
+            }
             // Only a new best found at the last root move is complete before the closing one.
-            if (i + 1 < last) EXPECT_FALSE(r.isPlyCompleted());
+            if (i + 1 < last) {
+                EXPECT_FALSE(r.isPlyCompleted());
+            }
         }
         EXPECT_TRUE(of[last]->isPlyCompleted());
         EXPECT_EQ(of[last]->getMove(), of[last - 1]->getMove());
@@ -205,25 +212,36 @@ TEST_F(SeekerTest, StopFromAnotherThreadEndsTheSearchQuickly) {
     }
 }
 
-// The hard limit stops the search at the 10000th node of the first iteration that gets there.
-// White is a queen up, so no real score of this search lies near 0, the value every node
-// returns once stopped: no such score may reach the table.
+// A hard limit of 0 ms stops the search at its 10000th alpha-beta node, in the middle of an
+// iteration. Once stopped, no node may search on, store, credit or update anything.
+TEST_F(SeekerTest, AStoppedSearchVisitsNoMoreNodes) {
+    // No captures are in reach, so every node is an alpha-beta node: the root and 10000 more.
+    seeker.search(boardOf("4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1"), 0, -1, 0);
+    EXPECT_EQ(seeker.getTotalNodes(), 10001);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    ASSERT_NE(recorder.lastComplete(), nullptr);
+    EXPECT_LT(recorder.lastComplete()->getNodes(), 10001);
+    EXPECT_FALSE(recorder.reports.back().isPlyCompleted() &&
+                 recorder.reports.back().getNodes() == 10001);
+}
+
+// White is a queen up, so no real score of this search is exactly 0, the value that every node
+// returns once stopped: none may reach the table.
 TEST_F(SeekerTest, AStoppedSearchStoresNothing) {
     Board board = boardOf("r1b1kb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 5");
     seeker.search(board, 0, -1, 0);
     ASSERT_NE(recorder.lastComplete(), nullptr);
     EXPECT_LT(recorder.lastComplete()->getNodes(), 10000);
-    EXPECT_EQ(recorder.finishedCalls, 1);
-    int64_t used = 0;
+    int64_t used = 0, zero = 0;
     for (int64_t i = 0; i < table.getSlots(); i++) {
         for (int e = 0; e < 2; e++) {
             if (!TableTestAccess::used(table, i, e)) continue;
             used++;
-            const int32_t s = TableTestAccess::score(table, i, e);
-            EXPECT_TRUE(s < -20 || s > 20) << "bucket " << i << " entry " << e << " score " << s;
+            zero += TableTestAccess::score(table, i, e) == 0;
         }
     }
-    EXPECT_GT(used, 100);
+    EXPECT_GT(used, 5000);
+    EXPECT_EQ(zero, 0);
 }
 
 TEST_F(SeekerTest, MaxDepthOneMakesOneIteration) {

@@ -32,10 +32,13 @@ std::string SearchResults::toString(Board& board) const {
     if (isPlyCompleted()) {
         s += " >>>       ";
     } else {
+        std::string count = "(";
+        count += std::to_string(movesDone);
+        count += '/';
+        count += std::to_string(movesTotal);
+        count += ')';
         s += "  ";
-        s += Text("(" + std::to_string(movesDone) + "/" + std::to_string(movesTotal) + ")", 9)
-                 .right()
-                 .toString();
+        s += Text(std::move(count), 9).right().toString();
     }
     s += Text(Text::time(time, true), 12).right().toString();
     s += Text(Text::chunk(nodes), 18).right().toString();

@@ -104,6 +104,7 @@ Score Seeker::searchRoot(int32_t d, Score alpha, Score beta) {
     for (int32_t i = 0; i < n; i++) {
         const Move m = moves[i];
         board.doMove(m);
+        table.prefetch(board.getKey());
         Score s;
         if (i == 0) {
             s = -ab(childDepth, -beta, -alpha, true);
@@ -186,6 +187,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
                               ? DEEP_NULL_REDUCTION
                               : NULL_REDUCTION;
         board.doNullMove();
+        table.prefetch(board.getKey());
         s = -ab(depth - r, -beta, -beta + 1, false);
         board.undoNullMove();
         if (stopped()) return 0;
@@ -211,6 +213,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
     // Searches one move; true when the node is done (cut-off or stop) with its value in result.
     auto tryMove = [&](Move m) -> bool {
         if (!board.doMove(m)) return false;
+        table.prefetch(board.getKey());
         Score v;
         if (searched == 0) {
             v = -ab(depth - ONE_PLY, -beta, -alpha, true);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "tarnvale/core/Board.h"
 #include "tarnvale/utils/Errors.h"
 #include "tarnvale/utils/Text.h"
@@ -12,6 +16,7 @@ namespace tarnvale {
 namespace {
 
 constexpr int32_t MATE_BAND = 31000;
+constexpr uint64_t HUGE_PAGE = 2u << 20;
 
 int32_t percent(int64_t part, int64_t whole) {
     return whole == 0 ? 0 : static_cast<int32_t>(part * 100 / whole);
@@ -41,8 +46,7 @@ void Table::resize(int32_t newSlots) {
     for (;;) {
         uint64_t bytes = static_cast<uint64_t>(count) * BYTES_PER_SLOT;
         if (bytes <= allocationLimit) {
-            storage.reset(new (std::nothrow)
-                              uint32_t[static_cast<size_t>(count * WORDS_PER_SLOT)]());
+            storage = allocate(bytes);
             if (storage) break;
         }
         if (count == 1) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "tarnvale/core/Types.h"
@@ -54,6 +55,9 @@ class Table {
     int32_t lookupScore(uint64_t key, int32_t depth, int32_t alpha, int32_t beta, int32_t ply);
     Move lookupMove(uint64_t key);
 
+    // Starts loading the bucket of key into the cache, ahead of a probe.
+    void prefetch(uint64_t key) const { __builtin_prefetch(bucket(key)); }
+
     int32_t getSlots() const { return slots.load(std::memory_order_relaxed); }
     // Size in bytes: 24 per slot.
     int64_t getSize() const { return static_cast<int64_t>(getSlots()) * BYTES_PER_SLOT; }
@@ -93,7 +97,13 @@ class Table {
     std::atomic<int64_t> scHits{0}, scMisses{0}, mvHits{0}, mvMisses{0}, entries{0};
     std::atomic<int32_t> slots{0};
     uint32_t indexMask = 0;
-    std::unique_ptr<uint32_t[]> storage;
+    struct Release {
+        std::align_val_t alignment;
+        void operator()(uint32_t* p) const { ::operator delete[](p, alignment); }
+    };
+    static std::unique_ptr<uint32_t[], Release> allocate(uint64_t bytes);
+
+    std::unique_ptr<uint32_t[], Release> storage{nullptr, Release{std::align_val_t{64}}};
     uint32_t* contents = nullptr;  // storage, or inlineSlot after a total allocation failure
     uint32_t inlineSlot[WORDS_PER_SLOT] = {};
     uint64_t allocationLimit = UINT64_MAX;  // bytes; lowered by tests to simulate low memory
