@@ -28,6 +28,21 @@ Table::Table(int32_t slots) {
     resize(slots);
 }
 
+// Zeroed words, or null without memory. Large tables are aligned to huge pages and, on Linux,
+// asked to be backed by them: probes land anywhere in the table, and fewer, larger pages
+// spare most address-translation misses.
+std::unique_ptr<uint32_t[], Table::Release> Table::allocate(uint64_t bytes) {
+    const std::align_val_t alignment{bytes >= HUGE_PAGE ? HUGE_PAGE : 64};
+    auto* words = static_cast<uint32_t*>(::operator new[](bytes, alignment, std::nothrow));
+    std::unique_ptr<uint32_t[], Release> memory(words, Release{alignment});
+    if (!words) return memory;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= HUGE_PAGE) madvise(words, bytes & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+#endif
+    std::fill(words, words + bytes / 4, 0u);
+    return memory;
+}
+
 void Table::resetCounters() {
     for (auto* c : {&scHits, &scMisses, &mvHits, &mvMisses, &entries}) {
         c->store(0, std::memory_order_relaxed);
