@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tarnvale/core/Board.h"
 #include "tarnvale/utils/Errors.h"
 
 using tarnvale::InvalidArgumentError;
@@ -304,6 +306,34 @@ TEST(Position, EqualsComparesOnlyTheFenFields) {
         Position("4k3/8/8/3Pp3/8/8/8/4K3 w - e6").equals(Position("4k3/8/8/3Pp3/8/8/8/4K3 w - -")));
 }
 
+TEST(Position, OfBoardMatchesTheRecordSetUp) {
+    for (const char* text : {
+             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "r3k2r/8/8/3Pp3/8/8/8/R3K2R w Kq e6 7 31",
+             "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 -5",
+             "4k3/8/8/8/8/8/8/4K3 w - - acd 4; id x;",
+         }) {
+        const Position record(text);
+        tarnvale::Board board;
+        board.setPosition(record);
+        const Position snapshot(board);
+        EXPECT_TRUE(snapshot.equals(record)) << text;
+        EXPECT_EQ(snapshot.toString(6, 0), record.toString(6, 0)) << text;
+        EXPECT_EQ(snapshot.getOpCodes(), 0) << text;
+        EXPECT_EQ(snapshot.getId(), "without id (" + std::to_string(Position::ticker.load()) + ")");
+    }
+}
+
+TEST(Position, OfBoardAfterMoves) {
+    tarnvale::Board board;
+    ASSERT_TRUE(board.doMove(tarnvale::makeMove(12, 28, 1)));  // e2-e4
+    EXPECT_EQ(Position(board).toString(),
+              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    ASSERT_TRUE(board.doMove(tarnvale::makeMove(62, 45, 10)));  // Ng8-f6
+    EXPECT_EQ(Position(board).toString(),
+              "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+}
+
 TEST(Position, DefaultIdCountsConstructions) {
     const Position a(KINGS + " w - - 0 1");
     const Position b(KINGS + " w - - 0 1");
@@ -323,4 +353,83 @@ TEST(Position, TickerCountsConstructionsOnEveryThread) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(Position::ticker.load() - before, 1000);
+}
+
+// Every accepted text gives a record that is safe to set up: one king a side, at most 16 pieces
+// a side, no pawn on an edge rank, consistent rights and e.p. square; it reads back equal and a
+// board set up from it gives it back.
+TEST(Position, AcceptedMutationsAreConsistent) {
+    const std::string seeds[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/8/8/3Pp3/8/8/8/R3K2R w KQkq e6 3 40 acd 7; bm e4 Kf1; ce 32760; id \"a b\";",
+        "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 9 pv e4 e5; acs 12;",
+    };
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ -;\"\twbe36acdsmv";
+    uint64_t random = 0x9E3779B97F4A7C15ull;
+    auto next = [&random](uint64_t bound) {
+        random = random * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((random >> 33) % bound);
+    };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[next(3)];
+        for (int edits = 1 + static_cast<int>(next(3)); edits > 0; --edits) {
+            const size_t at = next(text.size() + 1);
+            const char c = alphabet[next(alphabet.size())];
+            switch (next(3)) {
+                case 0:
+                    text.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < text.size()) text.erase(at, 1);
+                    break;
+                default:
+                    if (at < text.size()) text[at] = c;
+                    break;
+            }
+        }
+        std::optional<Position> p;
+        try {
+            p.emplace(text);
+        } catch (const InvalidArgumentError&) {
+            continue;
+        }
+        ++accepted;
+        int kings[2] = {0, 0}, pieces[2] = {0, 0};
+        for (int sq = 0; sq < 64; ++sq) {
+            const int code = p->getPiece(sq);
+            ASSERT_TRUE(code >= 0 && code < 16 && code != 4 && code != 8 && code != 12) << text;
+            if (code == 0) continue;
+            ++pieces[code >> 3];
+            if ((code & 7) == 3) ++kings[code >> 3];
+            ASSERT_TRUE((code & 7) != 1 || (sq >= 8 && sq < 56)) << text;
+        }
+        ASSERT_EQ(kings[0], 1) << text;
+        ASSERT_EQ(kings[1], 1) << text;
+        ASSERT_LE(pieces[0], 16) << text;
+        ASSERT_LE(pieces[1], 16) << text;
+        ASSERT_TRUE(p->getCastlingRights() >= 0 && p->getCastlingRights() < 16) << text;
+        const int ep = p->getEpSquare();
+        if (ep != -1) {
+            const int behind = p->getSide() == 0 ? ep + 8 : ep - 8;
+            const int pawn = p->getSide() == 0 ? ep - 8 : ep + 8;
+            ASSERT_EQ(ep >> 3, p->getSide() == 0 ? 5 : 2) << text;
+            ASSERT_EQ(p->getPiece(ep), 0) << text;
+            ASSERT_EQ(p->getPiece(behind), 0) << text;
+            ASSERT_EQ(p->getPiece(pawn), p->getSide() == 0 ? 9 : 1) << text;
+        }
+        const Position again(p->toString(6, 0));
+        ASSERT_TRUE(again.equals(*p)) << text;
+        ASSERT_EQ(again.toString(6, 0), p->toString(6, 0)) << text;
+        Position reread(p->toString());
+        ASSERT_EQ(reread.getOpCodes(), p->getOpCodes()) << text;
+        tarnvale::Board board;
+        try {
+            board.setPosition(*p);
+        } catch (const InvalidArgumentError&) {
+            continue;  // the side not to move is in check
+        }
+        ASSERT_TRUE(Position(board).equals(*p)) << text;
+    }
+    EXPECT_GT(accepted, 2000);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -129,10 +130,12 @@ class Board {
     // ---- pawn-structure tables
     static constexpr int32_t BONUS_W_PASSED_PAWN[8] = {0, 0, 1, 2, 5, 20, 50, 0};
     static constexpr int32_t BONUS_B_PASSED_PAWN[8] = {0, 50, 20, 5, 2, 1, 0, 0};
-    static const Bitboard WP_PASSED[64];
-    static const Bitboard BP_PASSED[64];
-    static const Bitboard WP_BACKWARD[64];
-    static const Bitboard BP_BACKWARD[64];
+    // Pawn masks by square (empty off a2..h7): squares free of enemy pawns for a passed pawn,
+    // and squares where an own pawn keeps a pawn from being backward.
+    static const std::array<Bitboard, 64> WP_PASSED;
+    static const std::array<Bitboard, 64> BP_PASSED;
+    static const std::array<Bitboard, 64> WP_BACKWARD;
+    static const std::array<Bitboard, 64> BP_BACKWARD;
 
     // The one pawn hash table shared by every board.
     static PawnTable ptable;
@@ -163,8 +166,23 @@ class Board {
     Bitboard getWhiteMinMajAttackers(Square sq) const;
     Bitboard getBlackMinMajAttackers(Square sq) const;
     Bitboard getXRayers(Square sq, Square target) const;
+    // Generators for side S to move; QUIES keeps only the queen of capture-promotions.
+    template <Side S, bool QUIES>
+    int generateCapturesOf(Move* moves, int n) const;
+    template <Side S>
+    int generateNonCapturesOf(Move* moves, int n) const;
+    template <Side S>
+    int generateCheckEvasionsOf(Move* moves, int n) const;
+    // Keeps the entries from start to end that doMove accepts; returns the new end.
+    int keepAccepted(Move* moves, int start, int end);
     int32_t evalPawns() const;
+    // Occurrences of the current key (the current state counted) within the reach of the
+    // halfmove count; stops once `enough` is reached.
+    int32_t countRepetitions(int32_t enough) const;
     std::string getNiceBoardString(bool flipped) const;
+    // Copy that keeps the states back to the first one whose moves were recorded, moves
+    // included, so that the copy can take them back.
+    Board copyWithMoves() const;
 
     std::unique_ptr<BoardState> first;  // owner of the chain
     BoardState* state = nullptr;        // current ply state

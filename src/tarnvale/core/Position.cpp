@@ -72,26 +72,16 @@ void appendValue(std::string& out, const char* opcode, const std::string& value)
     out += ';';
 }
 
-void appendJoined(std::string& out, std::vector<std::string> moves) {
-    for (size_t i = 0; i < moves.size(); ++i) {
-        if (i > 0) out += ' ';
-        out += moves[i];
-    }
-}
-
-void appendMoveList(std::string& out, const char* opcode, const std::vector<std::string>& moves,
+// " <opcode> <moves>;", the moves separated by single blanks.
+void appendMoveList(std::string& out, const char* opcode, std::vector<std::string> moves,
                     bool sorted) {
-    out += ' ';
-    out += opcode;
-    out += ' ';
-    if (sorted) {
-        std::vector<std::string> copy = moves;
-        std::sort(copy.begin(), copy.end());
-        appendJoined(out, std::move(copy));
-    } else {
-        appendJoined(out, moves);
+    if (sorted) std::sort(moves.begin(), moves.end());
+    std::string joined;
+    for (const std::string& move : moves) {
+        if (!joined.empty()) joined += ' ';
+        joined += move;
     }
-    out += ';';
+    appendValue(out, opcode, joined);
 }
 
 }  // namespace
@@ -131,7 +121,6 @@ Position::Position(const Board& board) : Position() {
 
 std::string Position::getCleanDescription(std::string_view text) {
     std::string clean;
-    clean.reserve(text.size() + 8);
     bool pendingBlank = false;
     for (char c : text) {
         if (c == ' ') {
@@ -160,15 +149,17 @@ void Position::importPositionDescription(std::string_view description) {
     for (char c : fields[0]) {
         if (c >= '0' && c <= '9') {
             file += c - '0';
-            if (file > 8)
+            if (file > 8) {
                 throw InvalidArgumentError("rank " + std::to_string(rank + 1) + " too long");
+            }
         } else if (c == '/') {
             if (rank == 0) throw InvalidArgumentError("too many ranks");
             --rank;
             file = 0;
         } else {
-            if (++file > 8)
+            if (++file > 8) {
                 throw InvalidArgumentError("rank " + std::to_string(rank + 1) + " too long");
+            }
             const Piece p = Pieces::parse(c);
             piece[rank * 8 + file - 1] = static_cast<int8_t>(p);
             if (p == WHITE_KING) ++whiteKings;
@@ -235,20 +226,22 @@ void Position::importPositionDescription(std::string_view description) {
     if ((cr & 2) && !(whiteKing && piece[0] == WHITE_ROOK)) failed = "white queen side castling";
     if ((cr & 4) && !(blackKing && piece[63] == BLACK_ROOK)) failed = "black king side castling";
     if ((cr & 8) && !(blackKing && piece[56] == BLACK_ROOK)) failed = "black queen side castling";
-    if (failed)
+    if (failed) {
         throw InvalidArgumentError(std::string(failed) + " invalid due to missing king or rook");
+    }
     if (fields.size() == 3) return;
 
-    // En-passant square: on the sixth (third) rank, with the pawn that has just moved two squares
-    // in front of it, and the square itself and the one the pawn came from empty.
+    // En-passant square: on the sixth (third) rank, the pawn that has just moved two squares
+    // beyond it, the square itself and the pawn's origin empty.
     ep = Squares::parse(fields[3], 0);
     if (ep != NO_SQUARE) {
         const bool white = side == WHITE;
         if (ep / 8 != (white ? 5 : 2)) throw InvalidArgumentError("invalid e.p. square");
         const Square pawn = white ? ep - 8 : ep + 8;
         const Square origin = white ? ep + 8 : ep - 8;
-        if (piece[pawn] != (white ? BLACK_PAWN : WHITE_PAWN))
+        if (piece[pawn] != (white ? BLACK_PAWN : WHITE_PAWN)) {
             throw InvalidArgumentError("e.p. pawn missing");
+        }
         if (piece[ep] != 0 || piece[origin] != 0) throw InvalidArgumentError("invalid e.p. square");
     }
     if (fields.size() == 4) return;

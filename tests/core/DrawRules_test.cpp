@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tarnvale/core/Board.h"
+#include "tarnvale/core/Position.h"
+
+using namespace tarnvale;
+
+namespace {
+
+constexpr Square sq(const char* name) {
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
+
+Board boardOf(const std::string& fen) {
+    Board b;
+    b.setPosition(Position(fen));
+    return b;
+}
+
+// Knights out and back: the position of four plies before returns.
+void shuffleKnights(Board& b) {
+    ASSERT_TRUE(b.doMove(makeMove(sq("g1"), sq("f3"), 2)));
+    ASSERT_TRUE(b.doMove(makeMove(sq("g8"), sq("f6"), 10)));
+    ASSERT_TRUE(b.doMove(makeMove(sq("f3"), sq("g1"), 2)));
+    ASSERT_TRUE(b.doMove(makeMove(sq("f6"), sq("g8"), 10)));
+}
+
+TEST(DrawRules, BareKings) {
+    const Board kings = boardOf("8/8/4k3/8/8/2K5/8/8 w - - 0 1");
+    EXPECT_TRUE(kings.drawnByInsufficientMaterial());
+    EXPECT_TRUE(kings.isDrawn());
+    for (const char* fen : {"8/8/4k3/8/8/2K5/8/6N1 w - - 0 1", "8/8/4k3/8/8/2K5/8/6b1 w - - 0 1",
+                            "8/8/4k3/8/8/2K5/6P1/8 w - - 0 1"}) {
+        const Board b = boardOf(fen);
+        EXPECT_FALSE(b.drawnByInsufficientMaterial()) << fen;
+        EXPECT_FALSE(b.isDrawn()) << fen;
+    }
+}
+
+TEST(DrawRules, SecondAndThirdOccurrence) {
+    Board b;
+    EXPECT_FALSE(b.isDrawn());
+    shuffleKnights(b);
+    EXPECT_EQ(4, b.getIdle());
+    EXPECT_TRUE(b.isDrawn());
+    EXPECT_FALSE(b.drawnBy3xRepetition());
+    shuffleKnights(b);
+    EXPECT_TRUE(b.isDrawn());
+    EXPECT_TRUE(b.drawnBy3xRepetition());
+    // one ply later the position is new again
+    ASSERT_TRUE(b.doMove(makeMove(sq("b1"), sq("c3"), 2)));
+    EXPECT_FALSE(b.isDrawn());
+    EXPECT_FALSE(b.drawnBy3xRepetition());
+}
+
+TEST(DrawRules, RepetitionNeedsFourIdlePliesForTheSearch) {
+    // two passes repeat the position after two plies
+    for (int idle : {1, 2}) {
+        Board b = boardOf("4k3/8/8/8/8/8/4P3/4K3 w - - " + std::to_string(idle) + " 1");
+        b.doNullMove();
+        b.doNullMove();
+        EXPECT_EQ(idle + 2, b.getIdle());
+        EXPECT_EQ(idle + 2 >= 4, b.isDrawn()) << idle;
+    }
+}
+
+TEST(DrawRules, FiftyMovesBoundary) {
+    const Board at100 = boardOf("4k3/8/8/8/8/8/4P3/4K3 w - - 100 80");
+    EXPECT_FALSE(at100.drawnBy50MovesRule());
+    EXPECT_FALSE(at100.isDrawn());  // a single state: no repetition to find
+    const Board at101 = boardOf("4k3/8/8/8/8/8/4P3/4K3 w - - 101 80");
+    EXPECT_TRUE(at101.drawnBy50MovesRule());
+    EXPECT_TRUE(at101.isDrawn());
+    EXPECT_FALSE(at101.drawnBy3xRepetition());
+
+    // at 100 the search decides by repetition
+    Board b = boardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 96 60");
+    shuffleKnights(b);
+    EXPECT_EQ(100, b.getIdle());
+    EXPECT_FALSE(b.drawnBy50MovesRule());
+    EXPECT_TRUE(b.isDrawn());
+    ASSERT_TRUE(b.doMove(makeMove(sq("b1"), sq("c3"), 2)));
+    EXPECT_TRUE(b.drawnBy50MovesRule());
+    EXPECT_TRUE(b.isDrawn());
+}
+
+TEST(DrawRules, RepetitionWalkStaysWithinTheChain) {
+    // the largest halfmove count a description can give
+    const Board max = boardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2147483647 1");
+    EXPECT_FALSE(max.drawnBy3xRepetition());
+    EXPECT_TRUE(max.isDrawn());
+    // a count far beyond the chain: the walk ends at the first state
+    Board b = boardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2147483000 1");
+    shuffleKnights(b);
+    EXPECT_FALSE(b.drawnBy3xRepetition());
+    shuffleKnights(b);
+    EXPECT_TRUE(b.drawnBy3xRepetition());
+}
+
+TEST(DrawRules, MaterialQueries) {
+    // white king and pawn against a queen
+    const Board w = boardOf("q3k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    EXPECT_FALSE(w.hasAnyNonPawn());
+    EXPECT_EQ(1, w.getMaxNonPawns());
+    const Board b = boardOf("q3k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+    EXPECT_TRUE(b.hasAnyNonPawn());
+    const Board start;
+    EXPECT_TRUE(start.hasAnyNonPawn());
+    EXPECT_EQ(7, start.getMaxNonPawns());
+    EXPECT_EQ(3, boardOf("r3k3/8/8/8/8/8/8/RN2K2B w - - 0 1").getMaxNonPawns());
+}
+
+}  // namespace
