@@ -244,6 +244,63 @@ TEST_F(SeekerTest, AStoppedSearchStoresNothing) {
     EXPECT_EQ(zero, 0);
 }
 
+// Whatever the table keeps (one bucket thrashed by every store, or plenty of room), every
+// variation reported is legal move by move.
+TEST(SeekerVariationTest, EveryReportedVariationIsLegal) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 0 7",
+        "6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "rnbqkbnr/ppp2ppp/8/3pp3/4P1Q1/8/PPPP1PPP/RNB1KBNR b KQkq - 1 3",
+    };
+    for (const int32_t slots : {1, 1 << 16}) {
+        for (const char* fen : fens) {
+            SCOPED_TRACE(std::string(fen) + " slots " + std::to_string(slots));
+            Table table(slots);
+            Recorder recorder;
+            Seeker seeker(table, recorder);
+            Board board = boardOf(fen);
+            seeker.search(board, 6, -1, -1);
+            ASSERT_FALSE(recorder.reports.empty());
+            for (const SearchResults& r : recorder.reports) {
+                for (int i = 0; i < r.getPvLength(); i++) {
+                    const Move m = r.getPvMove(i);
+                    ASSERT_TRUE(Moves::isValid(m, board));
+                    ASSERT_FALSE(Moves::isLegal(m, board, board.isChecked()));
+                    ASSERT_TRUE(board.doMove(m));
+                }
+                for (int i = 0; i < r.getPvLength(); i++) board.undoMove();
+            }
+        }
+    }
+}
+
+// A table move that is valid on the board but leaves the check standing (as after a lock
+// collision) must not be searched. Here it would let Black keep the rook that Ra8+ wins.
+TEST_F(SeekerTest, InCheckATableMoveMustBeALegalEvasion) {
+    Board board = boardOf("4k2r/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const Move checkingMove = makeMove(0, 56, 6);  // Ra8+
+    Board checked = board;
+    ASSERT_TRUE(checked.doMove(checkingMove));
+    ASSERT_TRUE(checked.isChecked());
+    const Move rookAway = makeMove(63, 7, 14);  // Rh8-h1 leaves the king in check
+    ASSERT_TRUE(Moves::isValid(rookAway, checked));
+    ASSERT_TRUE(Moves::isLegal(rookAway, checked, true).has_value());
+    // Before each iteration goes on, the checked position's entry offers that move (and no
+    // usable score).
+    recorder.onUpdate = [&](const SearchResults&) {
+        table.store(checked.getKey(), 127, 0, 0, rookAway, 0);
+    };
+    seeker.search(board, 5, -1, -1);
+    const std::vector<const SearchResults*> closing = recorder.closing();
+    ASSERT_EQ(closing.size(), 5u);
+    for (size_t d = 1; d < closing.size(); d++) {
+        EXPECT_EQ(closing[d]->getMove(), checkingMove) << d;
+        EXPECT_GT(closing[d]->getScore(), 400) << d;
+    }
+}
+
 TEST_F(SeekerTest, MaxDepthOneMakesOneIteration) {
     seeker.search(Board(), 1, -1, -1);
     ASSERT_FALSE(recorder.reports.empty());
