@@ -36,11 +36,21 @@ std::vector<Move> words(Board& board, Gen gen, int start = 0) {
     moves.fill(NO_MOVE);
     int end = start;
     switch (gen) {
-        case Gen::CAPTURES: end = board.generateCaptures(moves.data(), start); break;
-        case Gen::QUIES: end = board.generateQuies(moves.data(), start); break;
-        case Gen::NON_CAPTURES: end = board.generateNonCaptures(moves.data(), start); break;
-        case Gen::EVASIONS: end = board.generateCheckEvasions(moves.data(), start); break;
-        case Gen::LEGAL: end = board.generateLegalMoves(moves.data(), start); break;
+        case Gen::CAPTURES:
+            end = board.generateCaptures(moves.data(), start);
+            break;
+        case Gen::QUIES:
+            end = board.generateQuies(moves.data(), start);
+            break;
+        case Gen::NON_CAPTURES:
+            end = board.generateNonCaptures(moves.data(), start);
+            break;
+        case Gen::EVASIONS:
+            end = board.generateCheckEvasions(moves.data(), start);
+            break;
+        case Gen::LEGAL:
+            end = board.generateLegalMoves(moves.data(), start);
+            break;
     }
     for (int i = 0; i < start; ++i) EXPECT_EQ(moves[i], NO_MOVE) << "written below start";
     return {moves.begin() + start, moves.begin() + end};
@@ -66,9 +76,10 @@ bool leavesKingSafe(Board& board, Move m) {
 
 TEST(MoveGeneration, StartPositionQuietMovesInOrder) {
     Board board;
-    EXPECT_EQ(texts(board, Gen::NON_CAPTURES),
-              (Texts{"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
-                     "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"}));
+    EXPECT_EQ(
+        texts(board, Gen::NON_CAPTURES),
+        (Texts{"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+               "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"}));
     EXPECT_TRUE(words(board, Gen::CAPTURES).empty());
     EXPECT_TRUE(words(board, Gen::QUIES).empty());
     for (Move m : words(board, Gen::NON_CAPTURES)) {
@@ -79,9 +90,10 @@ TEST(MoveGeneration, StartPositionQuietMovesInOrder) {
 
 TEST(MoveGeneration, BlackQuietMovesInOrder) {
     Board board = boardOf("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    EXPECT_EQ(texts(board, Gen::NON_CAPTURES),
-              (Texts{"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5", "e7e6", "e7e5",
-                     "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"}));
+    EXPECT_EQ(
+        texts(board, Gen::NON_CAPTURES),
+        (Texts{"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5", "e7e6", "e7e5",
+               "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"}));
 }
 
 TEST(MoveGeneration, WritesFromStartAndReturnsEnd) {
@@ -298,8 +310,8 @@ TEST(MoveGeneration, LegalMovesAreExactlyTheSafeMoves) {
         const uint64_t key = board.getKey();
         std::vector<Move> legal = words(board, Gen::LEGAL);
         EXPECT_EQ(board.getKey(), key);
-        std::vector<Move> pseudo = board.isChecked() ? words(board, Gen::EVASIONS)
-                                                     : words(board, Gen::CAPTURES);
+        std::vector<Move> pseudo =
+            board.isChecked() ? words(board, Gen::EVASIONS) : words(board, Gen::CAPTURES);
         if (!board.isChecked()) {
             const std::vector<Move> quiet = words(board, Gen::NON_CAPTURES);
             pseudo.insert(pseudo.end(), quiet.begin(), quiet.end());

@@ -19,7 +19,7 @@ namespace tarnvale::perft {
 // Counts leaves with the generators the search uses: evasions in check, else captures and
 // quiet moves; every move is made and taken back, and only moves doMove accepts count.
 class Perft {
-public:
+  public:
     explicit Perft(int maxDepth)
         : maxDepth(maxDepth), moves(static_cast<size_t>(maxDepth + 1) * MAX_GENERATED_MOVES) {}
 
@@ -43,7 +43,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void check(int depth) const {
         if (depth < 0 || depth > maxDepth) throw std::out_of_range("perft depth out of range");
     }
@@ -106,7 +106,8 @@ inline PerftCase parsePerftLine(std::string_view line) {
         const int depth = Numbers::parseInt(field.substr(1, blank - 1));
         if (depth != result.maxDepth() + 1)
             throw std::runtime_error("perft depths out of order in '" + std::string(line) + "'");
-        result.counts.push_back(static_cast<uint64_t>(Numbers::parseLong(trim(field.substr(blank)))));
+        result.counts.push_back(
+            static_cast<uint64_t>(Numbers::parseLong(trim(field.substr(blank)))));
         semicolon = next;
     }
     return result;

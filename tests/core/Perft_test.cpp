@@ -52,11 +52,11 @@ TEST(Perft, TrickyPositions) {
         uint64_t nodes;
     };
     const Case cases[] = {
-        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},    // e.p. discovered check
-        {"8/8/4k3/8/2p5/8/B2P2K1/8 w - - 0 1", 6, 1015133},   // e.p. into check
-        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},  // e.p. capture checks
-        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", 6, 661072},        // castling gives check
-        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", 6, 803711},        // long castling gives check
+        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},          // e.p. discovered check
+        {"8/8/4k3/8/2p5/8/B2P2K1/8 w - - 0 1", 6, 1015133},         // e.p. into check
+        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},        // e.p. capture checks
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", 6, 661072},              // castling gives check
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", 6, 803711},              // long castling gives check
         {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 4, 1274206},  // castling rights
         {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 4, 1720476},   // castling prevented
         {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 6, 3821001},          // promote out of check

@@ -213,39 +213,11 @@ void Board::setPosition(const Position& p) {
     *this = std::move(b);
 }
 
-Bitboard* Board::boardOf(Piece p) {
-    switch (p) {
-        case 1:
-            return &whitePawns;
-        case 2:
-            return &whiteKnights;
-        case 5:
-            return &whiteBishops;
-        case 6:
-            return &whiteRooks;
-        case 7:
-            return &whiteQueens;
-        case 9:
-            return &blackPawns;
-        case 10:
-            return &blackKnights;
-        case 13:
-            return &blackBishops;
-        case 14:
-            return &blackRooks;
-        case 15:
-            return &blackQueens;
-        default:
-            return nullptr;
-    }
-}
-
-inline void Board::toggleOccupancy(Square sq) {
-    pieces ^= Bitboards::BIT[sq];
-    pieces_45 ^= Bitboards::BIT_45[sq];
-    pieces_90 ^= Bitboards::BIT_90[sq];
-    pieces_315 ^= Bitboards::BIT_315[sq];
-}
+const std::array<Bitboard Board::*, 16> Board::BOARD_OF = {
+    nullptr, &Board::whitePawns,   &Board::whiteKnights, nullptr,
+    nullptr, &Board::whiteBishops, &Board::whiteRooks,   &Board::whiteQueens,
+    nullptr, &Board::blackPawns,   &Board::blackKnights, nullptr,
+    nullptr, &Board::blackBishops, &Board::blackRooks,   &Board::blackQueens};
 
 void Board::toggle(Occupancy& o, Square sq) {
     o.all ^= Bitboards::BIT[sq];
@@ -286,8 +258,7 @@ bool Board::doMove(Move move) {
 
     if (x == 0) {
         idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
-        toggleOccupancy(from);
-        toggleOccupancy(to);
+        toggleOccupancy(from, to);
     } else {
         toggleOccupancy(from);
         idle = 0;
@@ -664,8 +635,7 @@ void Board::undoMove() {
         if (white) whitePieces ^= fromBit | toBit;
     }
     if (x == 0) {
-        toggleOccupancy(from);
-        toggleOccupancy(to);
+        toggleOccupancy(from, to);
     } else {
         toggleOccupancy(from);
         *boardOf(x) ^= toBit;

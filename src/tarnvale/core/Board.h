@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tarnvale/core/Bitboards.h"
 #include "tarnvale/core/BoardState.h"
 #include "tarnvale/core/Types.h"
 
@@ -156,8 +157,22 @@ class Board {
     // Reach of sq along a line type (1 rank, 2 file, 3 a1-h8, 4 h1-a8) over o.
     static Bitboard lineReach(int lineType, Square sq, const Occupancy& o);
     bool revealsCheck(Side kingSide, Square sq, Square to, const Occupancy& o) const;
-    void toggleOccupancy(Square sq);
-    Bitboard* boardOf(Piece p);
+    void toggleOccupancy(Square sq) {
+        pieces ^= Bitboards::BIT[sq];
+        pieces_45 ^= Bitboards::BIT_45[sq];
+        pieces_90 ^= Bitboards::BIT_90[sq];
+        pieces_315 ^= Bitboards::BIT_315[sq];
+    }
+    // Both squares of a step at once.
+    void toggleOccupancy(Square a, Square b) {
+        pieces ^= Bitboards::BIT[a] | Bitboards::BIT[b];
+        pieces_45 ^= Bitboards::BIT_45[a] | Bitboards::BIT_45[b];
+        pieces_90 ^= Bitboards::BIT_90[a] | Bitboards::BIT_90[b];
+        pieces_315 ^= Bitboards::BIT_315[a] | Bitboards::BIT_315[b];
+    }
+    // The bitboard of a piece code (not for kings or empty codes).
+    Bitboard* boardOf(Piece p) { return &(this->*BOARD_OF[p]); }
+    static const std::array<Bitboard Board::*, 16> BOARD_OF;
 
     bool doCastling(Move move);
     bool doEpCapture(Move move);

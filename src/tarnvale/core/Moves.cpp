@@ -1,6 +1,9 @@
 #include "tarnvale/core/Moves.h"
 
 #include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "tarnvale/core/Bitboards.h"
 #include "tarnvale/core/Board.h"
@@ -17,11 +20,17 @@ namespace {
 
 constexpr Move RESERVED_BITS = static_cast<Move>(0xFC000000u);
 
-std::string squareName(Square sq) { return Squares::NAME[sq]; }
+std::string squareName(Square sq) {
+    return Squares::NAME[sq];
+}
 
-bool isPawn(Piece p) { return (p & 7) == 1; }
+bool isPawn(Piece p) {
+    return (p & 7) == 1;
+}
 
-bool onLastRank(Side side, Square sq) { return side == WHITE ? sq >= 56 : sq <= 7; }
+bool onLastRank(Side side, Square sq) {
+    return side == WHITE ? sq >= 56 : sq <= 7;
+}
 
 bool isPromotionPiece(Side side, Piece q) {
     if ((q >> 3) != side) return false;
@@ -59,7 +68,8 @@ const CastlingPath* findCastlingPath(Move move) {
 // Right held, king and rook at home, the squares between them empty.
 bool castlingPathClear(const CastlingPath& path, const Board& board) {
     const Piece king = movePiece(path.word);
-    return (board.getCastlingRights() & path.right) != 0 && board.getPiece(moveFrom(path.word)) == king &&
+    return (board.getCastlingRights() & path.right) != 0 &&
+           board.getPiece(moveFrom(path.word)) == king &&
            board.getPiece(path.rookSq) == (king + 3) && (board.getPieces() & path.empty) == 0;
 }
 
@@ -75,7 +85,9 @@ Bitboard checkersOf(const Board& board, Side side, Square king) {
     return side == WHITE ? board.getBlackAttackers(king) : board.getWhiteAttackers(king);
 }
 
-InvalidArgumentError refusal(const std::string& message) { return InvalidArgumentError(message); }
+InvalidArgumentError refusal(const std::string& message) {
+    return InvalidArgumentError(message);
+}
 
 }  // namespace
 
@@ -142,15 +154,19 @@ std::optional<std::string> Moves::isLegal(Move move, const Board& board, bool in
         if (path == nullptr) return "illegal move";
         const Side opponent = side ^ 1;
         const Square via = path->word == WKSC_MOVE || path->word == BKSC_MOVE ? moveFrom(move) + 1
-                                                                                : moveFrom(move) - 1;
+                                                                              : moveFrom(move) - 1;
         if (castlingPathClear(*path, board) && !attackedBy(board, opponent, via) &&
             !attackedBy(board, opponent, moveTo(move)))
             return std::nullopt;
         switch (move) {
-            case WKSC_MOVE: return "white king side castling not legal";
-            case WQSC_MOVE: return "white queen side castling not legal";
-            case BKSC_MOVE: return "black king side castling not legal";
-            default: return "black queen side castling not legal";
+            case WKSC_MOVE:
+                return "white king side castling not legal";
+            case WQSC_MOVE:
+                return "white queen side castling not legal";
+            case BKSC_MOVE:
+                return "black king side castling not legal";
+            default:
+                return "black queen side castling not legal";
         }
     }
 
@@ -161,7 +177,8 @@ std::optional<std::string> Moves::isLegal(Move move, const Board& board, bool in
 
     if ((p >> 3) != side) return "it's opponent's turn";
     if (board.getPiece(f) != p) return "moving piece not on source square " + squareName(f);
-    if (ep && t != board.getEpSquare()) return "invalid en passant capture to non-en passant square";
+    if (ep && t != board.getEpSquare())
+        return "invalid en passant capture to non-en passant square";
     if (x != 0 && (x >> 3) == side) return "capturing own piece";
     if (!ep) {
         const Piece y = board.getPiece(t);
@@ -282,11 +299,16 @@ bool Moves::isValid(Move move, const Board& board) {
             const Square middle = side == WHITE ? f + 8 : f - 8;
             return d == 16 && (f >> 3) == (side == WHITE ? 1 : 6) && board.getPiece(middle) == 0;
         }
-        case 2: return (Bitboards::KNIGHT_MOVES[f] & target) != 0;
-        case 3: return (Bitboards::KING_MOVES[f] & target) != 0;
-        case 5: return (board.bishopAttacks(f) & target) != 0;
-        case 6: return (board.rookAttacks(f) & target) != 0;
-        default: return (board.queenAttacks(f) & target) != 0;
+        case 2:
+            return (Bitboards::KNIGHT_MOVES[f] & target) != 0;
+        case 3:
+            return (Bitboards::KING_MOVES[f] & target) != 0;
+        case 5:
+            return (board.bishopAttacks(f) & target) != 0;
+        case 6:
+            return (board.rookAttacks(f) & target) != 0;
+        default:
+            return (board.queenAttacks(f) & target) != 0;
     }
 }
 
@@ -325,11 +347,24 @@ Move Moves::parse(std::string_view text, const Board& board) {
             break;
         }
         switch (c) {
-            case 'B': case 'b': promotion = colour | 5; break;
-            case 'N': case 'n': promotion = colour | 2; break;
-            case 'Q': case 'q': promotion = colour | 7; break;
-            case 'R': case 'r': promotion = colour | 6; break;
-            default: break;
+            case 'B':
+            case 'b':
+                promotion = colour | 5;
+                break;
+            case 'N':
+            case 'n':
+                promotion = colour | 2;
+                break;
+            case 'Q':
+            case 'q':
+                promotion = colour | 7;
+                break;
+            case 'R':
+            case 'r':
+                promotion = colour | 6;
+                break;
+            default:
+                break;
         }
     }
     if (rankAt < 0) throw refusal("destination square missing");

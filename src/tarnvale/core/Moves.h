@@ -13,7 +13,7 @@ class Board;
 
 // Move words from squares and text, their legality reasons, and SAN writing.
 class Moves {
-public:
+  public:
     Moves() = delete;
 
     // The word for a move from `from` to `to` (castling and e.p. recognised) on the board;
@@ -34,7 +34,7 @@ public:
     // The board is left as found.
     static std::string toPvString(std::span<const Move> moves, Board& board, bool numbered);
 
-private:
+  private:
     static bool isLegalBeingChecked(Move move, const Board& board);
     static bool isLegalNotBeingChecked(Move move, const Board& board);
     static std::optional<std::string> promotionFault(Move move);
