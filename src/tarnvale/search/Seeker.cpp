@@ -281,8 +281,15 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
         midx = capEnd;
         int32_t next = start;
         for (; next < capEnd; next++) {
-            selectBest(moves.get(), scores.get(), next, capEnd);
-            if (scores[next] < 0) break;
+            // Once the best remaining capture loses material, the rest are set aside in their
+            // current order.
+            int32_t best = next;
+            for (int32_t i = next + 1; i < capEnd; i++) {
+                if (scores[i] > scores[best]) best = i;
+            }
+            if (scores[best] < 0) break;
+            std::swap(moves[next], moves[best]);
+            std::swap(scores[next], scores[best]);
             if (tryMove(moves[next])) return result;
         }
         // Killers.
