@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -10,18 +12,10 @@
 #include "tarnvale/utils/Text.h"
 
 using namespace tarnvale;
+using tarnvale::test::boardOf;
+using tarnvale::test::sq;
 
 namespace {
-
-constexpr Square sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board boardOf(const std::string& fen) {
-    Board b;
-    b.setPosition(Position(fen));
-    return b;
-}
 
 class BoardDrawing : public ::testing::Test {
   protected:

@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <string>
 
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Position.h"
 
 using namespace tarnvale;
+using tarnvale::test::boardOf;
+using tarnvale::test::sq;
 
 namespace {
-
-constexpr Square sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board boardOf(const std::string& fen) {
-    Board b;
-    b.setPosition(Position(fen));
-    return b;
-}
 
 // Knights out and back: the position of four plies before returns.
 void shuffleKnights(Board& b) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <cctype>
 #include <initializer_list>
 #include <string>
@@ -10,14 +12,9 @@
 #include "tarnvale/core/Position.h"
 
 using namespace tarnvale;
+using tarnvale::test::boardOf;
 
 namespace {
-
-Board boardOf(const std::string& fen) {
-    Board b;
-    b.setPosition(Position(fen));
-    return b;
-}
 
 // The positional part of the evaluation, from White's view.
 int32_t positional(const Board& b) {

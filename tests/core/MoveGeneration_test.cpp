@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,11 +17,7 @@
 namespace tarnvale {
 namespace {
 
-Board boardOf(std::string_view fen) {
-    Board board;
-    board.setPosition(Position(fen));
-    return board;
-}
+using test::boardOf;
 
 // "e2e4", with the promotion letter in lower case: "b7a8q".
 std::string coord(Move m) {

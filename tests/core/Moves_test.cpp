@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -15,15 +17,8 @@
 namespace tarnvale {
 namespace {
 
-constexpr Square sq(std::string_view name) {
-    return (name[0] - 'a') + (name[1] - '1') * 8;
-}
-
-Board boardOf(std::string_view fen) {
-    Board board;
-    board.setPosition(Position(fen));
-    return board;
-}
+using test::boardOf;
+using test::sq;
 
 std::string refusalOf(auto&& call) {
     try {

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <string>
 
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Position.h"
 
 using namespace tarnvale;
+using tarnvale::test::sq;
 
 namespace {
-
-constexpr Square sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
 
 struct SeeCase {
     const char* fen;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Position.h"
 #include "tarnvale/search/Table.h"
@@ -9,15 +11,8 @@
 namespace tarnvale {
 namespace {
 
-constexpr Square sq(const char* name) {
-    return (name[1] - '1') * 8 + (name[0] - 'a');
-}
-
-Board boardOf(const char* fen) {
-    Board b;
-    b.setPosition(Position(fen));
-    return b;
-}
+using test::boardOf;
+using test::sq;
 
 TEST(PrimaryVariationTest, UpdatePrependsTheMoveToTheNextRow) {
     PrimaryVariation pv;

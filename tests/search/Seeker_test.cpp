@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestBoards.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,11 +22,7 @@ namespace tarnvale {
 
 namespace {
 
-Board boardOf(const char* fen) {
-    Board b;
-    b.setPosition(Position(fen));
-    return b;
-}
+using test::boardOf;
 
 // Keeps every report; optionally acts on each one.
 class Recorder : public SearchObserver {
