@@ -160,7 +160,9 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
         }
     }
     if (stopped()) return 0;
-    const int32_t ply = board.getPly() - rootPly;
+    // Unsigned: a position may start near the end of the ply range and step past it.
+    const int32_t ply = static_cast<int32_t>(static_cast<uint32_t>(board.getPly()) -
+                                             static_cast<uint32_t>(rootPly));
 
     if (board.isDrawn()) {
         pv.cut(ply);
