@@ -336,3 +336,18 @@ TEST_F(SeekerTest, StatisticsLine) {
 
 }  // namespace
 }  // namespace tarnvale
+
+namespace tarnvale {
+namespace {
+
+// A position whose move number lies near the end of the ply range: the search steps past it
+// without signed overflow (checked under UndefinedBehaviorSanitizer) and still finds the mate.
+TEST_F(SeekerTest, PlyNumbersNearTheEndOfTheirRange) {
+    seeker.search(test::boardOf("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1073741824"), 4, -1, -1);
+    const std::vector<const SearchResults*> closing = recorder.closing();
+    ASSERT_FALSE(closing.empty());
+    EXPECT_EQ(closing.back()->getMove(), makeMove(0, 56, 6));
+}
+
+}  // namespace
+}  // namespace tarnvale

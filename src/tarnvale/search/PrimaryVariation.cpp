@@ -44,7 +44,7 @@ PrimaryVariation& PrimaryVariation::extend(Board& board, Table& table) {
             i++;
         }
     }
-    while (board.getPly() > rootPly) board.undoMove();
+    while (board.getPly() != rootPly) board.undoMove();  // plies may wrap: compare equal
     return *this;
 }
 
