@@ -9,6 +9,7 @@
 #include "tarnvale/core/Squares.h"
 #include "tarnvale/utils/Errors.h"
 #include "tarnvale/utils/Numbers.h"
+#include "tarnvale/utils/Text.h"
 
 namespace tarnvale {
 
@@ -23,24 +24,6 @@ constexpr Piece BLACK_ROOK = 14;
 
 // Move buffers are sized for this many pieces a side.
 constexpr int MAX_PIECES_PER_SIDE = 16;
-
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Cuts at every whitespace character; empty fields stay, except at the end.
-std::vector<std::string_view> splitFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isWhitespace(text[i])) {
-            fields.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    while (!fields.empty() && fields.back().empty()) fields.pop_back();
-    return fields;
-}
 
 // ply of fullmove number n; refused when it does not fit 32 bits.
 int32_t plyOfMoveNumber(Side side, int32_t n) {
@@ -139,7 +122,7 @@ std::string Position::getCleanDescription(std::string_view text) {
 
 void Position::importPositionDescription(std::string_view description) {
     const std::string clean = getCleanDescription(description);
-    const std::vector<std::string_view> fields = splitFields(clean);
+    const std::vector<std::string_view> fields = Text::splitAtWhitespace(clean);
     if (fields.size() < 2) throw InvalidArgumentError("insufficient information");
 
     // Board.

@@ -102,8 +102,7 @@ std::string Text::toString() const {
     return s;
 }
 
-std::string Text::applyLineBreaks(std::string_view text, int32_t width) {
-    // Split at every separator; an empty text is one empty word, trailing empty words go.
+std::vector<std::string_view> Text::splitAtWhitespace(std::string_view text) {
     std::vector<std::string_view> words;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -112,10 +111,13 @@ std::string Text::applyLineBreaks(std::string_view text, int32_t width) {
             start = i + 1;
         }
     }
-    if (!text.empty()) {
-        while (!words.empty() && words.back().empty()) words.pop_back();
-    }
+    while (!words.empty() && words.back().empty()) words.pop_back();
+    return words;
+}
 
+std::string Text::applyLineBreaks(std::string_view text, int32_t width) {
+    // An empty text is one empty word and a text of whitespace none: both give "".
+    const std::vector<std::string_view> words = splitAtWhitespace(text);
     std::string result;
     std::string line;
     for (std::string_view w : words) {

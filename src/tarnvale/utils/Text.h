@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnvale {
 
@@ -34,6 +35,8 @@ class Text {
     // Words separated by single whitespace characters, gathered into lines of at most
     // width characters (a longer word stands alone), joined by "\n".
     static std::string applyLineBreaks(std::string_view text, int32_t width);
+    // The text cut at every whitespace character; empty words stay, except at the end.
+    static std::vector<std::string_view> splitAtWhitespace(std::string_view text);
 
     // s repeated n times; "" when n <= 0.
     static std::string times(std::string_view s, int32_t n);
