@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
@@ -119,6 +120,12 @@ void Output::printlnDirect(std::string_view line) {
     const std::string text = withLineEnd(line);
     std::lock_guard lock(outputMutex);
     writeConsole(text);
+}
+
+void Output::exitProcess(int status) {
+    outputMutex.lock();  // held until the end: no other thread starts a write
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace tarnvale

@@ -30,6 +30,9 @@ class Output {
 
     // The line and a line end to standard output only, never to a log.
     static void printlnDirect(std::string_view line);
+    // Ends the process with the status at once, without destructors, after waiting for any
+    // write in progress so no line is cut; nothing further is written.
+    [[noreturn]] static void exitProcess(int status);
 
   private:
     void write(std::string_view text);

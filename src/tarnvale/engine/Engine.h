@@ -1,0 +1,247 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tarnvale/core/Board.h"
+#include "tarnvale/core/Types.h"
+#include "tarnvale/game/Game.h"
+#include "tarnvale/game/TimeControlListener.h"
+#include "tarnvale/search/SearchObserver.h"
+#include "tarnvale/search/SearchResults.h"
+#include "tarnvale/search/Seeker.h"
+#include "tarnvale/utils/Clock.h"
+
+namespace tarnvale {
+
+class Output;
+class Position;
+class Table;
+class TimeControl;
+class TimeControlHandler;
+class UserInterface;
+
+// The controller both front ends drive: it owns the game board, the game record, the search and
+// the clock watcher, and runs at most one search at a time on a worker thread.
+//
+// Threads and who may touch what:
+// - Front-end thread: every public operation. Move worker ("MakeEngineMove") and clock watcher
+//   also run some (the console calls play, stopSearching, clearTable and setPonder from its
+//   notifications).
+// - Search worker (think, ponder or user search): runs Seeker::search on its own board copy and
+//   calls update and finished.
+// - Move worker: plays one found move into the game, then may start pondering.
+// - `mutex` guards every plain field below, the search and move worker handles, and all writes
+//   of the game board (which also happen under the game's own lock, taken after `mutex`). The
+//   clock watcher takes only the game's lock. `state` and the settings are atomics so that the
+//   queries need no lock.
+// - A search is started under `mutex`: `state` gets its kind, the seeker's stop flag is
+//   cleared and the board copy is taken before the worker exists, so a stop is never lost and
+//   nothing changes the board under a starting search. Only one search can hold `state` at a
+//   time; the worker sets it back to 0 (under `mutex`) as its last step.
+// - Stopping sets the seeker's stop flag and waits on `idle` for `state` 0. A worker handle is
+//   joined before it is replaced, outside `mutex`, never by the thread itself.
+// - Every operation that changes the board or the move history bumps `generation`, stops the
+//   search and waits for a running move worker. A move worker plays its move only while the
+//   generation it was found in is still current and force mode is off, so no old move lands
+//   in a new game or position.
+// - Notifications are sent with no engine lock held.
+class Engine : public SearchObserver, public TimeControlListener {
+  public:
+    static constexpr const char* NAME = "Tarnvale 0.2.42";
+    static constexpr int32_t DEFAULT_TARGET_TIME = 10000;
+    static constexpr int32_t DEFAULT_MAX_TIME = 30000;
+
+    // Built in the start position, engine playing black, sudden death of 600 s on the clock with
+    // the clock watcher running. table and out must outlive the engine; clock times the pondering.
+    Engine(Table& table, Output& out, std::shared_ptr<Clock> clock = Clock::system());
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Ends every search and worker and the clock watcher; no notification is sent afterwards.
+    // Called by the destructor; callers whose front ends die first call it before.
+    void shutdown();
+
+    // ---- front ends
+    // Registration happens before any engine thread could notify (at start-up).
+    void registerUI(UserInterface& ui);
+
+    // ---- searching
+    // Stops a running search and waits until the engine is idle; false when none ran.
+    bool stopSearching();
+    // While thinking: the search ends and its best move so far is played.
+    bool moveNow();
+    // The engine takes the side to move, leaves force mode and thinks; false when the game is over.
+    bool go();
+    // A user search of the current position, only in force mode and while idle.
+    void search();
+    void setPonder(bool on);
+    bool isIdle() const { return state.load() == IDLE; }
+    bool isThinking() const { return state.load() == THINKING; }
+    bool isPondering() const { return state.load() == PONDERING; }
+    bool isSearching() const { return state.load() == SEARCHING; }
+
+    // SearchObserver, on the search worker.
+    void update(const SearchResults& results) override;
+    void finished() override;
+    // TimeControlListener, on the clock watcher.
+    void timeout() override;
+
+    // ---- game operations
+    void newGame();
+    // New game from a FEN or EPD text. Throws InvalidArgumentError for a text the reader refuses
+    // or a position the board refuses; the game is then left as it was.
+    void setPosition(std::string_view text);
+    bool makeUserMove(std::string_view text);
+    int32_t undoPlies(int32_t n);
+    int32_t redoPlies(int32_t n);
+    // The engine plays side (0, 1, or -1 for neither) and leaves force mode; with go it thinks
+    // when side is to move.
+    void play(Side side, bool go);
+    bool playOther();
+    void enterForceMode();
+    void setTimeControl(std::shared_ptr<TimeControl> tc);
+    std::shared_ptr<TimeControl> getTimeControl() const;
+    // Negative: 1; 64 and above: 64; 0 stays 0 (no limit).
+    void setMaxDepth(int32_t depth);
+    int32_t getMaxDepth() const { return maxDepth.load(); }
+    // The user's player entry, only while the engine does not play the side to move.
+    void setUserName(std::string name);
+    void setUserType(int32_t type);
+    void setEvent(std::string event);
+    void setSite(std::string site);
+    // Digits, '-' and '?' with at most one '.'; else InvalidArgumentError "invalid round".
+    void setRound(std::string_view round);
+    // Stop a running search first; a ponder search is started again afterwards.
+    void resizeTable(int32_t slots);
+    void clearTable();
+
+    bool isPlaying() const { return plays.load() != -1; }
+    bool isUsersTurn() const { return getSide() != plays.load(); }
+    Side getSide() const;
+    Side getUsersSide() const;
+    bool isInForceMode() const { return force.load(); }
+    bool isGameInProgress() const;
+    bool doPost() const { return post.load(); }
+    void setPost(bool on) { post.store(on); }
+    bool doPonder() const { return ponder.load(); }
+    void setMaxTime(int64_t ms) { maxTime.store(ms); }
+    void setTargetTime(int64_t ms) { targetTime.store(ms); }
+    int64_t getMaxTime() const { return maxTime.load(); }
+    int64_t getTargetTime() const { return targetTime.load(); }
+    void flipBoard() { atBottom.store(atBottom.load() ^ 1); }
+    void disablePondering();
+
+    // ---- report texts, built on private copies of the game board
+    std::string getTableString() const;
+    int32_t getTableSizeInSlots() const;
+    int64_t getTableSizeInBytes() const;
+    std::string getSeekerString() const;
+    // Result row of a report of the current search.
+    std::string getSearchResultString(const SearchResults& results) const;
+    // Numbered SAN variation of a report of the current search; empty for an empty variation.
+    std::string getPvString(const SearchResults& results) const;
+    std::string getLegalMovesString() const;
+    // SAN of the predicted reply while it is a legal move on the board.
+    std::optional<std::string> getHint() const;
+    std::string getGameDesc() const;
+    std::string getBoardString() const;
+    // A copy of the game board.
+    Board getBoard() const;
+
+  private:
+    static constexpr int32_t IDLE = 0;
+    static constexpr int32_t THINKING = 1;
+    static constexpr int32_t PONDERING = 2;
+    static constexpr int32_t SEARCHING = 3;
+
+    using Lock = std::unique_lock<std::mutex>;
+
+    // One search on a worker thread: what it searches and with which limits.
+    struct SearchJob {
+        int32_t kind = IDLE;
+        Board board;
+        int32_t depth = 0;
+        int64_t target = -1;
+        int64_t max = -1;
+        uint64_t generation = 0;
+    };
+
+    // Stop steps; the lock is released while waiting.
+    bool stopLocked(Lock& lock, bool holdPonder);
+    void quietStopLocked(Lock& lock);
+    // Stops any search and waits for the move worker (unless called on it); afterwards neither
+    // runs and the lock is held.
+    void settleLocked(Lock& lock, bool quiet);
+    // Waits until no search runs, stopping what runs; the lock is held on return.
+    void waitIdleLocked(Lock& lock);
+    // Reserves the search slot for a new search; the lock is held.
+    void reserveLocked(Lock& lock, int32_t kind);
+    // Starts the worker of a reserved search; swaps in its handle and joins the old one outside
+    // the lock.
+    void launchLocked(Lock& lock, SearchJob job);
+    void runSearch(SearchJob& job);
+    void thinkLocked(Lock& lock);
+    bool ponderLocked(Lock& lock);
+    void startMoveWorkerLocked(Lock& lock, Move move, uint64_t generation);
+    void runMoveWorker(Move move, uint64_t generation);
+    void answerUserMoveLocked(Lock& lock, Move userMove);
+    void newGameLocked(Lock& lock, const Position& position);
+    // The first legal move of the board (fallback when a search found none).
+    static Move firstLegalMove(Board& board);
+    void reportError(const char* where, const std::exception* e);
+    std::vector<UserInterface*> frontEnds() const;
+    int64_t now() const { return clock->nowMillis(); }
+
+    template <typename F>
+    void notify(F&& f) const {
+        for (UserInterface* ui : frontEnds()) f(*ui);
+    }
+
+    Output& out;
+    std::shared_ptr<Clock> clock;
+
+    mutable std::mutex mutex;
+    std::condition_variable idle;  // state back to 0, or the move worker ended
+
+    std::atomic<int32_t> state{IDLE};
+    std::atomic<int32_t> plays{BLACK};
+    std::atomic<bool> force{false};
+    std::atomic<bool> post{true};
+    std::atomic<bool> ponder{false};
+    std::atomic<bool> disPonder{false};
+    std::atomic<bool> forgetAboutMove{false};
+    std::atomic<int32_t> maxDepth{64};
+    std::atomic<int64_t> targetTime{DEFAULT_TARGET_TIME};
+    std::atomic<int64_t> maxTime{DEFAULT_MAX_TIME};
+    std::atomic<int32_t> atBottom{0};
+    bool shutDown = false;
+
+    // Guarded by mutex.
+    int64_t startPonderingMillis = 0;
+    Move hint = NO_MOVE;
+    std::optional<SearchResults> lcsr, lcpr;
+    uint64_t generation = 0;
+    bool finishedCalled = false;     // finished() ran for the current search
+    const SearchJob* job = nullptr;  // the running search's job
+    std::thread searchThread;
+    std::thread moveThread;
+    bool moveRunning = false;
+    std::vector<UserInterface*> ui;
+
+    Board board;
+    Game game;
+    Seeker seeker;
+    std::unique_ptr<TimeControlHandler> tcHandler;
+};
+
+}  // namespace tarnvale

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tarnvale/engine/UserInterface.h"
+
+namespace tarnvale {
+
+class Engine;
+class Output;
+
+// Base of both front ends: the thread "TextInterface" polls the input without blocking,
+// assembles lines and hands each to processCommand; when that returns false, outro runs and the
+// process ends with status 0. Every front-end command runs on this thread.
+class TextInterface : public UserInterface {
+  public:
+    // Registers the front end with the engine; the thread is not started here. inputFd is the
+    // descriptor read (standard input by default).
+    TextInterface(Engine& engine, Output& out, int inputFd = 0);
+    ~TextInterface() override;
+    TextInterface(const TextInterface&) = delete;
+    TextInterface& operator=(const TextInterface&) = delete;
+
+    // Starts the thread; join waits for it (it ends only with the process unless the exit step
+    // was replaced).
+    void start();
+    void join();
+    // The thread's body.
+    void run();
+
+    // Replaces the step that ends the process after outro (tests end the loop instead).
+    void setExitHandler(std::function<void(int)> handler) { exitHandler = std::move(handler); }
+
+  protected:
+    virtual void intro() = 0;
+    // false ends the program.
+    virtual bool processCommand(const std::string& line) = 0;
+    virtual void outro() = 0;
+
+    Engine& engine;
+    Output& out;
+
+  private:
+    // One poll: a complete line, or none.
+    std::optional<std::string> getOneLineOfInput();
+    // The next ready character, or -1 when none is ready, -2 at the end of input.
+    int nextChar();
+
+    int inputFd;
+    std::string lineBuffer;
+    char readBuffer[4096];
+    size_t readPos = 0;
+    size_t readEnd = 0;
+    std::function<void(int)> exitHandler;
+    std::thread thread;
+};
+
+}  // namespace tarnvale
