@@ -351,6 +351,19 @@ TEST_F(SeekerTest, PlyNumbersNearTheEndOfTheirRange) {
     EXPECT_EQ(closing.back()->getMove(), makeMove(0, 56, 6));
 }
 
+TEST_F(SeekerTest, AStopAskedBeforeTheSearchEndsItAtOnceAndIsThenForgotten) {
+    const Board board =
+        boardOf("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    seeker.stopSearching();
+    seeker.search(board, 0, -1, -1);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    EXPECT_EQ(recorder.lastComplete(), nullptr);
+    EXPECT_LT(seeker.getTotalNodes(), 10);
+    seeker.search(board, 3, -1, -1);
+    ASSERT_NE(recorder.lastComplete(), nullptr);
+    EXPECT_EQ(recorder.lastComplete()->getDepth(), 3);
+}
+
 // Positions whose quiescence search alone explodes: the maximum time still holds.
 TEST(SeekerTimeLimitTest, CaptureHeavyPositionsReturnWithinTheirMaximum) {
     struct Case {
