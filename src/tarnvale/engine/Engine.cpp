@@ -562,13 +562,17 @@ void Engine::answerUserMoveLocked(Lock& lock, Move userMove) {
     thinkLocked(lock);
 }
 
-int32_t Engine::undoPlies(int32_t n) {
-    Lock lock(mutex);
-    if (!board.canUndoMove()) return 0;
+void Engine::settleForTakeBackLocked(Lock& lock) {
     ++generation;
     const bool wasForced = force.load();
     settleLocked(lock, true);
     force = wasForced;
+}
+
+int32_t Engine::undoPlies(int32_t n) {
+    Lock lock(mutex);
+    if (!board.canUndoMove()) return 0;
+    settleForTakeBackLocked(lock);
     int32_t done = 0;
     try {
         while (done < n && game.takeBackOneMove()) ++done;
@@ -582,10 +586,7 @@ int32_t Engine::undoPlies(int32_t n) {
 int32_t Engine::redoPlies(int32_t n) {
     Lock lock(mutex);
     if (getRedoablePlies() == 0) return 0;
-    ++generation;
-    const bool wasForced = force.load();
-    settleLocked(lock, true);
-    force = wasForced;
+    settleForTakeBackLocked(lock);
     int32_t done = 0;
     try {
         while (done < n && game.isInProgress() && game.redoOneMove()) ++done;
