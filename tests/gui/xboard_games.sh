@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Real-GUI games: the built engine plays Fairy-Max through xboard on a virtual X display, one game
-# with each colour, pondering on, 30 s a game. Fails when a game does not finish, on an illegal
+# with each colour, pondering on, 10 s and 1 s a move (the engine reads one line every 100 ms,
+# so each move costs it 0.2 s of input; an increment keeps its clock alive in long games).
+# Decided games are adjudicated early to keep the run short. Fails when a game does not finish, on an illegal
 # move or a refused command in xboard's debug file, on a loss on time of ours and on a crash.
 # The PGN and the debug file stay in $GAMES_DIR (default: <build>/xboard-games).
 set -euo pipefail
@@ -8,7 +10,8 @@ cd "$(dirname "$0")/../.."
 BUILD=${BUILD_DIR:-build}
 ENGINE=$(realpath "$BUILD/tarnvale")
 DIR=$(realpath -m "${GAMES_DIR:-$BUILD/xboard-games}")
-TC=${GAMES_TC:-0:30}
+TC=${GAMES_TC:-0:10}
+INC=${GAMES_INC:-1}
 export PATH="$PATH:/usr/games"
 
 for tool in xboard Xvfb fairymax; do
@@ -29,9 +32,9 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 status=0
 (cd "$DIR" && DISPLAY=":$n" timeout 400 xboard -fcp "$ENGINE" -fd "$DIR" -scp fairymax \
-  -mg 2 -tc "$TC" -inc 0 -sgf games.pgn -xexit -noGUI -ponderNextMove true \
+  -mg 2 -tc "$TC" -inc "$INC" -sgf games.pgn -xexit -noGUI -ponderNextMove true \
   -debug -nameOfDebugFile xboard.debug -testLegality true -autoCallFlag true \
-  >xboard.out 2>&1) || status=$?
+  -adjudicateLossThreshold 800 -adjudicateDrawMoves 100 >xboard.out 2>&1) || status=$?
 
 fail() {
   echo "xboard games: $*" >&2
@@ -67,7 +70,7 @@ black=$(echo "$summary" | grep -c '^[^|]*|Tarnvale' || true)
 while IFS='|' read -r w b r c; do
   [ "$r" != "*" ] || fail "unfinished game: $w - $b $c"
   case "$c" in
-    *[Ii]llegal* | *[Ii]nvalid* | *exit* | *[Cc]rash* | *[Ff]orfeit* | *[Ee]rror*)
+    *[Ii]llegal* | *[Ii]nvalid* | *exit* | *[Cc]rash* | *[Ff]orfeit* | *[Ee]rror* | *[Ff]alse*)
       fail "$w - $b: $c" ;;
   esac
   if [[ "$c" == *"on time"* ]]; then

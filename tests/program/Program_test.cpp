@@ -145,12 +145,12 @@ TEST(Program, LogFileAndDisabledPondering) {
     Lines lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     const std::string separator(79, '=');
-    ASSERT_EQ(6u, lines.size()) << ::testing::PrintToString(lines);
+    ASSERT_EQ(7u, lines.size()) << ::testing::PrintToString(lines);
     EXPECT_EQ(separator, lines[0]);
     EXPECT_FALSE(lines[1].empty());
     EXPECT_EQ(separator, lines[2]);
     // Replies are logged; the clock line and the pondering notice are not.
-    EXPECT_EQ((Lines{"pong 1", "pong 2", "does not have opening book yet"}),
+    EXPECT_EQ((Lines{"pong 1", "pong 2", "does not have opening book yet", "pong 3"}),
               Lines(lines.begin() + 3, lines.end()));
     ::unlink(log.c_str());
 }

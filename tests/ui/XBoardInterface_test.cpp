@@ -1,5 +1,6 @@
 #include "tarnvale/ui/XBoardInterface.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,13 +46,15 @@ struct Front {
     }
 };
 
-// An expected line ending in '*' stands for every line with that beginning.
+// A '*' in an expected line stands for any text.
 void expectLines(const Lines& expected, const Lines& actual, const std::string& what) {
     ASSERT_EQ(expected.size(), actual.size()) << what << "\n" << ::testing::PrintToString(actual);
     for (size_t i = 0; i < expected.size(); ++i) {
         const std::string& e = expected[i];
-        if (!e.empty() && e.back() == '*') {
-            EXPECT_EQ(e.substr(0, e.size() - 1), actual[i].substr(0, e.size() - 1)) << what;
+        if (e.find('*') != std::string::npos) {
+            EXPECT_EQ(0, ::fnmatch(e.c_str(), actual[i].c_str(), FNM_NOESCAPE)) << what << "\n"
+                                                                                << e << "\n"
+                                                                                << actual[i];
         } else {
             EXPECT_EQ(e, actual[i]) << what;
         }
@@ -215,8 +218,8 @@ TEST(XBoardInterface, GameCommandsChangeTheEngine) {
 
 TEST(XBoardInterface, QuitEndsTheLoopOnly) {
     Front f;
+    EXPECT_EQ(Lines{"Error: quit "}, f.run({"quit "}));
     EXPECT_FALSE(f.xb.processCommand("quit"));
-    EXPECT_TRUE(f.xb.processCommand("quit "));
 }
 
 TEST(XBoardInterface, ThinkingLines) {
@@ -231,7 +234,7 @@ TEST(XBoardInterface, ThinkingLines) {
               f.xb.thinkingLine(SearchResults(1523, 123456, 7, 20, 20, e4, 34, {e4, e5, nf3})));
     EXPECT_EQ("3 31996 0 9 [M2] 1. e4",
               f.xb.thinkingLine(SearchResults(9, 9, 3, 1, 20, e4, 31996, {e4})));
-    EXPECT_EQ("3 -31995 1 5000000000 [-M3] 1. e4",
+    EXPECT_EQ("3 -31995 1 5000000000 [-M2] 1. e4",
               f.xb.thinkingLine(SearchResults(19, 5000000000, 3, 1, 20, e4, -31995, {e4})));
     EXPECT_EQ("1 -31000 0 1 1. e4",
               f.xb.thinkingLine(SearchResults(0, 1, 1, 1, 20, e4, -31000, {e4})));
