@@ -34,7 +34,7 @@ status=0
 (cd "$DIR" && DISPLAY=":$n" timeout 400 xboard -fcp "$ENGINE" -fd "$DIR" -scp fairymax \
   -mg 2 -tc "$TC" -inc "$INC" -sgf games.pgn -xexit -noGUI -ponderNextMove true \
   -debug -nameOfDebugFile xboard.debug -testLegality true -autoCallFlag true \
-  -adjudicateLossThreshold 800 -adjudicateDrawMoves 100 >xboard.out 2>&1) || status=$?
+  -adjudicateLossThreshold -800 -adjudicateDrawMoves 100 >xboard.out 2>&1) || status=$?
 
 fail() {
   echo "xboard games: $*" >&2
