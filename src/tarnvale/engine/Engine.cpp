@@ -127,10 +127,7 @@ bool Engine::stopLocked(Lock& lock, bool holdPonder) {
     const bool wasPondering = ponder.load();
     if (holdPonder) ponder = false;
     seeker.stopSearching();
-    // The search worker itself, or a thread that still has to launch the search it reserved,
-    // cannot wait for that search's end.
-    if (currentSearch == nullptr && !reserving)
-        idle.wait(lock, [this] { return state.load() == IDLE; });
+    waitIdleLocked(lock);
     if (holdPonder) ponder = wasPondering;
     return true;
 }
@@ -143,10 +140,13 @@ void Engine::quietStopLocked(Lock& lock) {
 }
 
 void Engine::waitIdleLocked(Lock& lock) {
+    // The search worker itself, or a thread that still has to launch the search it reserved,
+    // cannot wait for that search's end.
+    if (currentSearch != nullptr || reserving) return;
     while (state.load() != IDLE) {
-        if (currentSearch != nullptr || reserving) return;  // cannot wait for itself
+        // Asked again on every wake-up: another thread may have started a search meanwhile.
         seeker.stopSearching();
-        idle.wait(lock, [this] { return state.load() == IDLE; });
+        idle.wait(lock);
     }
 }
 
@@ -269,8 +269,8 @@ void Engine::thinkLocked(Lock& lock) {
 
 bool Engine::ponderLocked(Lock& lock) {
     if (!game.isInProgress() || !ponder.load()) return false;
+    waitIdleLocked(lock);  // before lcpr is cleared: a stopped ponder search reports no more
     lcpr.reset();
-    waitIdleLocked(lock);
     Board copy = getBoard();
     std::string description = "current position";
     if (hint != NO_MOVE && Moves::isValid(hint, copy)) {
