@@ -49,7 +49,7 @@ bool startsWith(const std::string& line, std::string_view word) {
 }  // namespace
 
 XBoardInterface::XBoardInterface(Engine& engine, Output& out, int inputFd)
-    : TextInterface(engine, out, inputFd), startPly(engine.getBoard().getPly()) {}
+    : TextInterface(engine, out, inputFd) {}
 
 void XBoardInterface::intro() {
     engine.setTimeControl(std::make_shared<NoTimeControl>());
@@ -76,7 +76,6 @@ bool XBoardInterface::processCommand(const std::string& line) {
         movesDone = 0;
         engine.newGame();
         engine.play(BLACK, false);  // leaves force mode, so the new game is answered
-        startGame();
     } else if (startsWith(line, "level")) {
         level(line);
     } else if (line == "undo") {
@@ -202,7 +201,7 @@ void XBoardInterface::st(const std::string& line) {
 
 void XBoardInterface::undo(const std::string& line, int32_t plies) {
     // All the plies or none: a game with fewer plies is left alone.
-    const int32_t done = pliesPlayed() >= plies ? engine.undoPlies(plies) : 0;
+    const int32_t done = engine.getUndoablePlies() >= plies ? engine.undoPlies(plies) : 0;
     if (done != plies) {
         out.println(plies == 1 ? "Error (could not undo move): " + line
                                : "Error (could not undo two moves): " + line);
@@ -215,20 +214,9 @@ void XBoardInterface::undo(const std::string& line, int32_t plies) {
 void XBoardInterface::setBoard(const std::string& line) {
     try {
         engine.setPosition(rest(line, 9));
-        startGame();
     } catch (const std::exception& e) {
         out.println(std::string("tellusererror Illegal Position (") + e.what() + ")");
     }
-}
-
-void XBoardInterface::startGame() {
-    startPly = engine.getBoard().getPly();
-}
-
-int64_t XBoardInterface::pliesPlayed() const {
-    // The board's ply counter wraps like an unsigned number.
-    return static_cast<int32_t>(static_cast<uint32_t>(engine.getBoard().getPly()) -
-                                static_cast<uint32_t>(startPly));
 }
 
 std::string XBoardInterface::thinkingLine(const SearchResults& r) const {
@@ -237,6 +225,7 @@ std::string XBoardInterface::thinkingLine(const SearchResults& r) const {
     if (Scores::isMateScore(r.getScore()))
         s.append("[").append(Scores::toString(r.getScore())).append("] ");
     s.append(engine.getPvString(r));
+    if (s.back() == ' ') s.pop_back();  // no variation
     return s;
 }
 

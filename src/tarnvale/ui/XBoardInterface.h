@@ -12,7 +12,7 @@ namespace tarnvale {
 // engine's notifications become protocol lines, and the clock commands become the engine's
 // target and maximum thinking times.
 //
-// mps, movesDone, inc, tpm and startPly are touched only by the front-end thread; the
+// mps, movesDone, inc and tpm are touched only by the front-end thread; the
 // notifications write through the output channel only.
 class XBoardInterface : public TextInterface {
   public:
@@ -46,14 +46,11 @@ class XBoardInterface : public TextInterface {
     void setBoard(const std::string& line);
     void userMove(const std::string& line);
     // Plies played since the current game's start position.
-    int64_t pliesPlayed() const;
-    void startGame();
 
     int32_t mps = 40;       // moves per time-control period; 0: the whole game
     int32_t movesDone = 0;  // moves counted in the current period
     int32_t inc = 0;        // increment per move in seconds
     bool tpm = false;       // a fixed time per move is in force ("st")
-    int32_t startPly = 0;   // the board's ply at the start of the game
 };
 
 }  // namespace tarnvale
