@@ -15,13 +15,6 @@ namespace tarnvale {
 
 namespace {
 
-constexpr Piece WHITE_PAWN = 1;
-constexpr Piece WHITE_KING = 3;
-constexpr Piece WHITE_ROOK = 6;
-constexpr Piece BLACK_PAWN = 9;
-constexpr Piece BLACK_KING = 11;
-constexpr Piece BLACK_ROOK = 14;
-
 // Move buffers are sized for this many pieces a side.
 constexpr int MAX_PIECES_PER_SIDE = 16;
 
