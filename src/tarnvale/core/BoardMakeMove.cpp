@@ -1,5 +1,6 @@
 #include "tarnvale/core/Board.h"
 
+#include <cassert>
 #include <cstdint>
 
 #include "tarnvale/core/BoardTables.h"
@@ -10,6 +11,9 @@
 
 namespace tarnvale {
 
+using detail::CASTLING_KEPT;
+using detail::KING_MOVE_RIGHTS_SCORE;
+using detail::RIGHTS_SCORE;
 using detail::SQ_VALUE;
 using detail::WORTH;
 
@@ -17,31 +21,32 @@ bool Board::doMove(Move move) {
     if (move & MOVE_CASTLING) return doCastling(move);
     if (move & MOVE_EP) return doEpCapture(move);
 
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
+    const Piece p = movePiece(move);
+    const Piece x = moveCaptured(move);
+    assert(piece[from] == p);
+
     BoardState* old = state;
     old->move = move;
     BoardState* n = old->getNext();
     state = n;
     n->epSquare = NO_SQUARE;
 
-    const Square from = moveFrom(move);
-    const Square to = moveTo(move);
-    const Piece p = movePiece(move);
-    const Piece x = moveCaptured(move);
     const Bitboard fromBit = Bitboards::BIT[from];
     const Bitboard toBit = Bitboards::BIT[to];
-    const bool white = p < 8;
+    const bool white = p < BLACK_BIT;
 
     uint64_t key = old->key ^ ZobristKeys::SIDE;
     if (old->epSquare != NO_SQUARE) key ^= ZobristKeys::EP_SQUARE[old->epSquare];
     uint64_t pawnKey = old->pawnKey;
-    CastlingRights rights = old->cr;
     int32_t score = -old->score;
     int32_t idle;
 
-    piece[from] = 0;
+    piece[from] = EMPTY;
     piece[to] = static_cast<int8_t>(p);
 
-    if (x == 0) {
+    if (x == EMPTY) {
         idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
         toggleOccupancy(from, to);
     } else {
@@ -50,47 +55,29 @@ bool Board::doMove(Move move) {
         score -= WORTH[x][to];
         *boardOf(x) ^= toBit;
         key ^= ZobristKeys::PIECE[x][to];
-        if (x < 8) {
+        if (x < BLACK_BIT) {
             whitePieces ^= toBit;
-            if (x == 1) {
+            if (x == WHITE_PAWN) {
                 noWhitePawns--;
                 pawnKey ^= ZobristKeys::PIECE[x][to];
             } else {
                 noWhiteNonPawns--;
-                if (x == 6) {
-                    int bit = to == A1 ? 2 : to == H1 ? 1 : 0;
-                    if (rights & bit) {
-                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
-                               ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
-                        score -= bit == 2 ? 12 : 15;
-                        rights &= ~bit;
-                    }
-                }
             }
         } else {
-            if (x == 9) {
+            if (x == BLACK_PAWN) {
                 noBlackPawns--;
                 pawnKey ^= ZobristKeys::PIECE[x][to];
             } else {
                 noBlackNonPawns--;
-                if (x == 14) {
-                    int bit = to == A8 ? 8 : to == H8 ? 4 : 0;
-                    if (rights & bit) {
-                        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
-                               ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
-                        score -= bit == 8 ? 12 : 15;
-                        rights &= ~bit;
-                    }
-                }
             }
         }
     }
 
-    switch (p & 7) {
-        case 2:
-        case 5:
-        case 6:
-        case 7: {
+    switch (p & TYPE_MASK) {
+        case KNIGHT:
+        case BISHOP:
+        case ROOK:
+        case QUEEN: {
             *boardOf(p) ^= fromBit | toBit;
             if (white) whitePieces ^= fromBit | toBit;
             if (white ? pinnedToKingOf<WHITE>(from) : pinnedToKingOf<BLACK>(from)) {
@@ -99,22 +86,9 @@ bool Board::doMove(Move move) {
             }
             key ^= ZobristKeys::PIECE[p][from] ^ ZobristKeys::PIECE[p][to];
             score += SQ_VALUE[p][from] - SQ_VALUE[p][to];
-            if (p == 6 || p == 14) {
-                int bit = 0;
-                if (p == 6)
-                    bit = from == A1 ? 2 : from == H1 ? 1 : 0;
-                else
-                    bit = from == A8 ? 8 : from == H8 ? 4 : 0;
-                if (rights & bit) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
-                           ZobristKeys::CASTLING_RIGHTS[rights & ~bit];
-                    score += (bit == 2 || bit == 8) ? 12 : 15;
-                    rights &= ~bit;
-                }
-            }
             break;
         }
-        case 3: {
+        case KING: {
             if (white) {
                 whitePieces ^= fromBit | toBit;
                 if (attackedBy<BLACK>(to)) {
@@ -122,24 +96,12 @@ bool Board::doMove(Move move) {
                     return false;
                 }
                 whiteKingSq = to;
-                if (from == E1 && (rights & 3)) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
-                           ZobristKeys::CASTLING_RIGHTS[rights & ~3];
-                    score += 15;
-                    rights &= ~3;
-                }
             } else {
                 if (attackedBy<WHITE>(to)) {
                     undoMove();
                     return false;
                 }
                 blackKingSq = to;
-                if (from == E8 && (rights & 12)) {
-                    key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^
-                           ZobristKeys::CASTLING_RIGHTS[rights & ~12];
-                    score += 15;
-                    rights &= ~12;
-                }
             }
             key ^= ZobristKeys::PIECE[p][from] ^ ZobristKeys::PIECE[p][to];
             break;
@@ -147,7 +109,7 @@ bool Board::doMove(Move move) {
         default: {  // pawn
             idle = 0;
             const Piece q = movePromotion(move);
-            if (q == 0) {
+            if (q == EMPTY) {
                 *boardOf(p) ^= fromBit | toBit;
                 if (white) whitePieces ^= fromBit | toBit;
                 if (white ? pinnedToKingOf<WHITE>(from) : pinnedToKingOf<BLACK>(from)) {
@@ -188,6 +150,21 @@ bool Board::doMove(Move move) {
         }
     }
 
+    // Rights end when a king or rook leaves home or a rook is taken there. The mover's own
+    // rights can go only through its origin, the opponent's only through the target.
+    CastlingRights rights = old->cr;
+    const CastlingRights kept = rights & CASTLING_KEPT[from] & CASTLING_KEPT[to];
+    if (kept != rights) {
+        const CastlingRights lost = rights ^ kept;
+        const CastlingRights ownLost = lost & (white ? WHITE_CASTLING : BLACK_CASTLING);
+        if (ownLost != 0) {
+            score += (p & TYPE_MASK) == KING ? KING_MOVE_RIGHTS_SCORE : RIGHTS_SCORE[ownLost];
+        }
+        score -= RIGHTS_SCORE[lost ^ ownLost];
+        key ^= ZobristKeys::CASTLING_RIGHTS[rights] ^ ZobristKeys::CASTLING_RIGHTS[kept];
+        rights = kept;
+    }
+
     n->score = score;
     n->cr = rights;
     n->pawnKey = pawnKey;
@@ -202,8 +179,9 @@ bool Board::doEpCapture(Move move) {
     const Square to = moveTo(move);
     const bool white = old->side == WHITE;
     const Square cap = white ? to - 8 : to + 8;
-    const Piece own = white ? 1 : 9;
-    const Piece victim = white ? 9 : 1;
+    assert(piece[from] == (white ? WHITE_PAWN : BLACK_PAWN));
+    const Piece own = white ? WHITE_PAWN : BLACK_PAWN;
+    const Piece victim = white ? BLACK_PAWN : WHITE_PAWN;
     const Bitboard move2 = Bitboards::BIT[from] | Bitboards::BIT[to];
     const Bitboard capBit = Bitboards::BIT[cap];
 
@@ -233,8 +211,8 @@ bool Board::doEpCapture(Move move) {
     state = n;
     n->score = -old->score - SQ_VALUE[own][to] + SQ_VALUE[own][from] - SQ_VALUE[victim][cap] -
                Pieces::PAWN_VALUE;
-    piece[from] = 0;
-    piece[cap] = 0;
+    piece[from] = EMPTY;
+    piece[cap] = EMPTY;
     piece[to] = static_cast<int8_t>(own);
     (white ? noBlackPawns : noWhitePawns)--;
     old->move = move;
@@ -260,17 +238,17 @@ void Board::undoEpCapture(Move move) {
         whitePawns ^= move2;
         whitePieces ^= move2;
         noBlackPawns++;
-        piece[from] = 1;
-        piece[cap] = 9;
+        piece[from] = WHITE_PAWN;
+        piece[cap] = BLACK_PAWN;
     } else {
         whitePawns ^= capBit;
         whitePieces ^= capBit;
         blackPawns ^= move2;
         noWhitePawns++;
-        piece[from] = 9;
-        piece[cap] = 1;
+        piece[from] = BLACK_PAWN;
+        piece[cap] = WHITE_PAWN;
     }
-    piece[to] = 0;
+    piece[to] = EMPTY;
     toggleOccupancy(from);
     toggleOccupancy(to);
     toggleOccupancy(cap);
@@ -278,7 +256,8 @@ void Board::undoEpCapture(Move move) {
 
 bool Board::doCastling(Move move) {
     BoardState* old = state;
-    const bool white = movePiece(move) < 8;
+    const bool white = movePiece(move) < BLACK_BIT;
+    assert(piece[white ? E1 : E8] == (white ? WHITE_KING : BLACK_KING));
     const bool kingSide = white ? move == WKSC_MOVE : move == BKSC_MOVE;
     Square kFrom, kTo, rFrom, rTo;
     uint64_t term;
@@ -302,10 +281,10 @@ bool Board::doCastling(Move move) {
     }
     BoardState* n = old->getNext();
     state = n;
-    const Piece king = white ? 3 : 11;
-    const Piece rook = white ? 6 : 14;
-    piece[kFrom] = 0;
-    piece[rFrom] = 0;
+    const Piece king = white ? WHITE_KING : BLACK_KING;
+    const Piece rook = white ? WHITE_ROOK : BLACK_ROOK;
+    piece[kFrom] = EMPTY;
+    piece[rFrom] = EMPTY;
     piece[kTo] = static_cast<int8_t>(king);
     piece[rTo] = static_cast<int8_t>(rook);
     const Bitboard rookBits = Bitboards::BIT[rFrom] | Bitboards::BIT[rTo];
@@ -324,12 +303,13 @@ bool Board::doCastling(Move move) {
     old->move = word;
     n->idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
     n->epSquare = NO_SQUARE;
-    const CastlingRights rights = old->cr & (white ? ~3 : ~12);
+    const CastlingRights rights = old->cr & ~(white ? WHITE_CASTLING : BLACK_CASTLING);
     uint64_t key = old->key ^ ZobristKeys::CASTLING_RIGHTS[old->cr];
     if (old->epSquare != NO_SQUARE) key ^= ZobristKeys::EP_SQUARE[old->epSquare];
     n->key = key ^ term ^ ZobristKeys::CASTLING_RIGHTS[rights];
     n->pawnKey = old->pawnKey;
-    n->score = -old->score - (kingSide ? 25 : 20);
+    n->score = -old->score -
+               (kingSide ? detail::KING_SIDE_CASTLING_SCORE : detail::QUEEN_SIDE_CASTLING_SCORE);
     n->cr = rights;
     return true;
 }
@@ -341,10 +321,10 @@ void Board::undoCastling(Move move) {
     const Square kTo = kingSide ? (white ? G1 : G8) : (white ? C1 : C8);
     const Square rFrom = kingSide ? (white ? H1 : H8) : (white ? A1 : A8);
     const Square rTo = kingSide ? (white ? F1 : F8) : (white ? D1 : D8);
-    piece[kTo] = 0;
-    piece[rTo] = 0;
-    piece[kFrom] = static_cast<int8_t>(white ? 3 : 11);
-    piece[rFrom] = static_cast<int8_t>(white ? 6 : 14);
+    piece[kTo] = EMPTY;
+    piece[rTo] = EMPTY;
+    piece[kFrom] = static_cast<int8_t>(white ? WHITE_KING : BLACK_KING);
+    piece[rFrom] = static_cast<int8_t>(white ? WHITE_ROOK : BLACK_ROOK);
     const Bitboard rookBits = Bitboards::BIT[rFrom] | Bitboards::BIT[rTo];
     if (white) {
         whiteKingSq = kFrom;
@@ -375,10 +355,12 @@ void Board::doNullMove() {
 }
 
 void Board::undoNullMove() {
+    assert(state->previous != nullptr);
     state = state->previous;
 }
 
 void Board::undoMove() {
+    assert(state->previous != nullptr);
     state = state->previous;
     const Move m = state->move;
     if (m & MOVE_CASTLING) {
@@ -396,10 +378,10 @@ void Board::undoMove() {
     const Piece q = movePromotion(m);
     const Bitboard fromBit = Bitboards::BIT[from];
     const Bitboard toBit = Bitboards::BIT[to];
-    const bool white = p < 8;
+    const bool white = p < BLACK_BIT;
     piece[from] = static_cast<int8_t>(p);
     piece[to] = static_cast<int8_t>(x);
-    if (q != 0) {
+    if (q != EMPTY) {
         if (white) {
             noWhitePawns++;
             noWhiteNonPawns--;
@@ -410,7 +392,7 @@ void Board::undoMove() {
         }
         *boardOf(p) ^= fromBit;
         *boardOf(q) ^= toBit;
-    } else if ((p & 7) == 3) {
+    } else if ((p & TYPE_MASK) == KING) {
         if (white) {
             whiteKingSq = from;
             whitePieces ^= fromBit | toBit;
@@ -421,16 +403,16 @@ void Board::undoMove() {
         *boardOf(p) ^= fromBit | toBit;
         if (white) whitePieces ^= fromBit | toBit;
     }
-    if (x == 0) {
+    if (x == EMPTY) {
         toggleOccupancy(from, to);
     } else {
         toggleOccupancy(from);
         *boardOf(x) ^= toBit;
-        if (x < 8) {
+        if (x < BLACK_BIT) {
             whitePieces ^= toBit;
-            (x == 1 ? noWhitePawns : noWhiteNonPawns)++;
+            (x == WHITE_PAWN ? noWhitePawns : noWhiteNonPawns)++;
         } else {
-            (x == 9 ? noBlackPawns : noBlackNonPawns)++;
+            (x == BLACK_PAWN ? noBlackPawns : noBlackNonPawns)++;
         }
     }
 }
