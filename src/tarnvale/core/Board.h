@@ -226,6 +226,10 @@ class Board {
     int generateCapturesOf(Move* moves, int n) const;
     template <Side S>
     int generateNonCapturesOf(Move* moves, int n) const;
+    // The moves of side S's pieces of one type (knight, bishop, rook, queen or king) standing
+    // on `from` to the targets: captures of what stands there, or quiet moves.
+    template <Side S, Piece TYPE, bool CAPTURES>
+    int generatePieceMoves(Move* moves, int n, Bitboard from, Bitboard targets) const;
     template <Side S>
     int generateCheckEvasionsOf(Move* moves, int n) const;
     // Keeps the entries from start to end that doMove accepts; returns the new end.

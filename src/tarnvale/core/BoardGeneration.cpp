@@ -1,5 +1,7 @@
 #include "tarnvale/core/Board.h"
 
+#include <cassert>
+
 #include "tarnvale/core/Bitboards.h"
 #include "tarnvale/core/BoardTables.h"
 #include "tarnvale/core/Files.h"
@@ -22,24 +24,22 @@ inline Square popLowestSquare(Bitboard& bb) {
 // The four promotions of a pawn step in the order queen, knight, bishop, rook.
 template <Side S>
 inline int addPromotions(Move* moves, int n, Move base) {
-    constexpr Piece c = S << 3;
-    moves[n++] = base | ((c | 7) << 20);
-    moves[n++] = base | ((c | 2) << 20);
-    moves[n++] = base | ((c | 5) << 20);
-    moves[n++] = base | ((c | 6) << 20);
+    moves[n++] = base | (pieceOf(S, QUEEN) << 20);
+    moves[n++] = base | (pieceOf(S, KNIGHT) << 20);
+    moves[n++] = base | (pieceOf(S, BISHOP) << 20);
+    moves[n++] = base | (pieceOf(S, ROOK) << 20);
     return n;
 }
 
 // One pawn move: the promotions on the last rank, the plain word elsewhere.
 template <Side S, bool QUEEN_ONLY>
 inline int addPawnMove(Move* moves, int n, Square from, Square to, Piece captured) {
-    constexpr Piece pawn = (S << 3) | 1;
-    const Move base = makeMove(from, to, pawn, captured);
-    const bool last = S == WHITE ? to >= 56 : to <= 7;
+    const Move base = makeMove(from, to, pieceOf(S, PAWN), captured);
+    const bool last = S == WHITE ? to >= A8 : to <= H1;
     if (!last) {
         moves[n++] = base;
     } else if (QUEEN_ONLY) {
-        moves[n++] = base | (((S << 3) | 7) << 20);
+        moves[n++] = base | (pieceOf(S, QUEEN) << 20);
     } else {
         n = addPromotions<S>(moves, n, base);
     }
@@ -48,13 +48,36 @@ inline int addPawnMove(Move* moves, int n, Square from, Square to, Piece capture
 
 }  // namespace
 
+template <Side S, Piece TYPE, bool CAPTURES>
+int Board::generatePieceMoves(Move* moves, int n, Bitboard from, Bitboard targets) const {
+    constexpr Piece p = pieceOf(S, TYPE);
+    while (from) {
+        const Square f = popLowestSquare(from);
+        Bitboard to;
+        if constexpr (TYPE == KNIGHT) {
+            to = Bitboards::KNIGHT_MOVES[f] & targets;
+        } else if constexpr (TYPE == BISHOP) {
+            to = bishopAttacks(f) & targets;
+        } else if constexpr (TYPE == ROOK) {
+            to = rookAttacks(f) & targets;
+        } else if constexpr (TYPE == QUEEN) {
+            to = queenAttacks(f) & targets;
+        } else {
+            static_assert(TYPE == KING);
+            to = Bitboards::KING_MOVES[f] & targets;
+        }
+        while (to) {
+            const Square t = popLowestSquare(to);
+            moves[n++] = CAPTURES ? makeMove(f, t, p, piece[t]) : makeMove(f, t, p);
+        }
+    }
+    return n;
+}
+
 template <Side S, bool QUIES>
 int Board::generateCapturesOf(Move* moves, int n) const {
-    constexpr Piece knight = (S << 3) | 2;
-    constexpr Piece king = (S << 3) | 3;
-    constexpr Piece bishop = (S << 3) | 5;
-    constexpr Piece rook = (S << 3) | 6;
-    constexpr Piece queen = (S << 3) | 7;
+    constexpr Piece pawn = pieceOf(S, PAWN);
+    constexpr Piece enemyPawn = pieceOf(S ^ 1, PAWN);
     const Bitboard own = S == WHITE ? whitePieces : pieces & ~whitePieces;
     const Bitboard opp = pieces ^ own;
 
@@ -62,18 +85,18 @@ int Board::generateCapturesOf(Move* moves, int n) const {
     const Square ep = state->epSquare;
     if (ep != NO_SQUARE) {
         if constexpr (S == WHITE) {
-            if ((ep >> 3) == 5 && piece[ep - 8] == 9) {
-                if ((ep & 7) != 0 && piece[ep - 9] == 1)
-                    moves[n++] = MOVE_EP | makeMove(ep - 9, ep, 1, 9);
-                if ((ep & 7) != 7 && piece[ep - 7] == 1)
-                    moves[n++] = MOVE_EP | makeMove(ep - 7, ep, 1, 9);
+            if ((ep >> 3) == 5 && piece[ep - 8] == enemyPawn) {
+                if ((ep & 7) != 0 && piece[ep - 9] == pawn)
+                    moves[n++] = MOVE_EP | makeMove(ep - 9, ep, pawn, enemyPawn);
+                if ((ep & 7) != 7 && piece[ep - 7] == pawn)
+                    moves[n++] = MOVE_EP | makeMove(ep - 7, ep, pawn, enemyPawn);
             }
         } else {
-            if ((ep >> 3) == 2 && piece[ep + 8] == 1) {
-                if ((ep & 7) != 7 && piece[ep + 9] == 9)
-                    moves[n++] = MOVE_EP | makeMove(ep + 9, ep, 9, 1);
-                if ((ep & 7) != 0 && piece[ep + 7] == 9)
-                    moves[n++] = MOVE_EP | makeMove(ep + 7, ep, 9, 1);
+            if ((ep >> 3) == 2 && piece[ep + 8] == enemyPawn) {
+                if ((ep & 7) != 7 && piece[ep + 9] == pawn)
+                    moves[n++] = MOVE_EP | makeMove(ep + 9, ep, pawn, enemyPawn);
+                if ((ep & 7) != 0 && piece[ep + 7] == pawn)
+                    moves[n++] = MOVE_EP | makeMove(ep + 7, ep, pawn, enemyPawn);
             }
         }
     }
@@ -98,59 +121,18 @@ int Board::generateCapturesOf(Move* moves, int n) const {
         n = addPawnMove<S, QUIES>(moves, n, to - d2, to, piece[to]);
     }
 
-    Bitboard from = S == WHITE ? whiteKnights : blackKnights;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = Bitboards::KNIGHT_MOVES[f] & opp;
-        while (to) {
-            const Square t = popLowestSquare(to);
-            moves[n++] = makeMove(f, t, knight, piece[t]);
-        }
-    }
-    from = S == WHITE ? whiteBishops : blackBishops;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = bishopAttacks(f) & opp;
-        while (to) {
-            const Square t = popLowestSquare(to);
-            moves[n++] = makeMove(f, t, bishop, piece[t]);
-        }
-    }
-    from = S == WHITE ? whiteRooks : blackRooks;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = rookAttacks(f) & opp;
-        while (to) {
-            const Square t = popLowestSquare(to);
-            moves[n++] = makeMove(f, t, rook, piece[t]);
-        }
-    }
-    from = S == WHITE ? whiteQueens : blackQueens;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = queenAttacks(f) & opp;
-        while (to) {
-            const Square t = popLowestSquare(to);
-            moves[n++] = makeMove(f, t, queen, piece[t]);
-        }
-    }
-    const Square k = S == WHITE ? whiteKingSq : blackKingSq;
-    Bitboard to = Bitboards::KING_MOVES[k] & opp;
-    while (to) {
-        const Square t = popLowestSquare(to);
-        moves[n++] = makeMove(k, t, king, piece[t]);
-    }
-    return n;
+    const bool white = S == WHITE;
+    n = generatePieceMoves<S, KNIGHT, true>(moves, n, white ? whiteKnights : blackKnights, opp);
+    n = generatePieceMoves<S, BISHOP, true>(moves, n, white ? whiteBishops : blackBishops, opp);
+    n = generatePieceMoves<S, ROOK, true>(moves, n, white ? whiteRooks : blackRooks, opp);
+    n = generatePieceMoves<S, QUEEN, true>(moves, n, white ? whiteQueens : blackQueens, opp);
+    const Square k = white ? whiteKingSq : blackKingSq;
+    return generatePieceMoves<S, KING, true>(moves, n, Bitboards::BIT[k], opp);
 }
 
 template <Side S>
 int Board::generateNonCapturesOf(Move* moves, int n) const {
-    constexpr Piece pawn = (S << 3) | 1;
-    constexpr Piece knight = (S << 3) | 2;
-    constexpr Piece king = (S << 3) | 3;
-    constexpr Piece bishop = (S << 3) | 5;
-    constexpr Piece rook = (S << 3) | 6;
-    constexpr Piece queen = (S << 3) | 7;
+    constexpr Piece pawn = pieceOf(S, PAWN);
     const Bitboard empty = ~pieces;
 
     // Pawn pushes by single-step destination; a double step follows its single step.
@@ -158,11 +140,11 @@ int Board::generateNonCapturesOf(Move* moves, int n) const {
         Bitboard to = (whitePawns << 8) & empty;
         while (to) {
             const Square t = popLowestSquare(to);
-            if (t >= 56) {
+            if (t >= A8) {
                 n = addPromotions<S>(moves, n, makeMove(t - 8, t, pawn));
             } else {
                 moves[n++] = makeMove(t - 8, t, pawn);
-                if (t + 8 <= 31 && (empty & Bitboards::BIT[t + 8]))
+                if (t + 8 <= H4 && (empty & Bitboards::BIT[t + 8]))
                     moves[n++] = makeMove(t - 8, t + 8, pawn);
             }
         }
@@ -170,43 +152,23 @@ int Board::generateNonCapturesOf(Move* moves, int n) const {
         Bitboard to = (blackPawns >> 8) & empty;
         while (to) {
             const Square t = popLowestSquare(to);
-            if (t <= 7) {
+            if (t <= H1) {
                 n = addPromotions<S>(moves, n, makeMove(t + 8, t, pawn));
             } else {
                 moves[n++] = makeMove(t + 8, t, pawn);
-                if (t - 8 >= 32 && (empty & Bitboards::BIT[t - 8]))
+                if (t - 8 >= A5 && (empty & Bitboards::BIT[t - 8]))
                     moves[n++] = makeMove(t + 8, t - 8, pawn);
             }
         }
     }
 
-    Bitboard from = S == WHITE ? whiteKnights : blackKnights;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = Bitboards::KNIGHT_MOVES[f] & empty;
-        while (to) moves[n++] = makeMove(f, popLowestSquare(to), knight);
-    }
-    from = S == WHITE ? whiteBishops : blackBishops;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = bishopAttacks(f) & empty;
-        while (to) moves[n++] = makeMove(f, popLowestSquare(to), bishop);
-    }
-    from = S == WHITE ? whiteRooks : blackRooks;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = rookAttacks(f) & empty;
-        while (to) moves[n++] = makeMove(f, popLowestSquare(to), rook);
-    }
-    from = S == WHITE ? whiteQueens : blackQueens;
-    while (from) {
-        const Square f = popLowestSquare(from);
-        Bitboard to = queenAttacks(f) & empty;
-        while (to) moves[n++] = makeMove(f, popLowestSquare(to), queen);
-    }
-    const Square k = S == WHITE ? whiteKingSq : blackKingSq;
-    Bitboard to = Bitboards::KING_MOVES[k] & empty;
-    while (to) moves[n++] = makeMove(k, popLowestSquare(to), king);
+    const bool white = S == WHITE;
+    n = generatePieceMoves<S, KNIGHT, false>(moves, n, white ? whiteKnights : blackKnights, empty);
+    n = generatePieceMoves<S, BISHOP, false>(moves, n, white ? whiteBishops : blackBishops, empty);
+    n = generatePieceMoves<S, ROOK, false>(moves, n, white ? whiteRooks : blackRooks, empty);
+    n = generatePieceMoves<S, QUEEN, false>(moves, n, white ? whiteQueens : blackQueens, empty);
+    const Square k = white ? whiteKingSq : blackKingSq;
+    n = generatePieceMoves<S, KING, false>(moves, n, Bitboards::BIT[k], empty);
 
     const CastlingRights cr = state->cr;
     if constexpr (S == WHITE) {
@@ -225,8 +187,9 @@ int Board::generateNonCapturesOf(Move* moves, int n) const {
 
 template <Side S>
 int Board::generateCheckEvasionsOf(Move* moves, int n) const {
-    constexpr Piece pawn = (S << 3) | 1;
-    constexpr Piece king = (S << 3) | 3;
+    constexpr Piece pawn = pieceOf(S, PAWN);
+    constexpr Piece enemyPawn = pieceOf(S ^ 1, PAWN);
+    constexpr Piece king = pieceOf(S, KING);
     const Square k = S == WHITE ? whiteKingSq : blackKingSq;
     const Bitboard own = S == WHITE ? whitePieces : pieces & ~whitePieces;
     const auto pinned = [this](Square sq) { return pinnedToKingOf<S>(sq); };
@@ -237,8 +200,9 @@ int Board::generateCheckEvasionsOf(Move* moves, int n) const {
     if (checkers == 0) return n;
     const Square c1 = popLowestSquare(checkers);
     const Square c2 = checkers ? Bitboards::first(checkers) : NO_SQUARE;
-    const int line1 = (piece[c1] & 4) ? Squares::DIR_4[(k << 6) | c1] : 0;
-    const int line2 = c2 != NO_SQUARE && (piece[c2] & 4) ? Squares::DIR_4[(k << 6) | c2] : 0;
+    const int line1 = (piece[c1] & SLIDER_BIT) ? Squares::DIR_4[(k << 6) | c1] : 0;
+    const int line2 =
+        c2 != NO_SQUARE && (piece[c2] & SLIDER_BIT) ? Squares::DIR_4[(k << 6) | c2] : 0;
 
     // King steps, never along a checking line except onto the checker.
     Bitboard steps = Bitboards::KING_MOVES[k] & ~own;
@@ -254,35 +218,35 @@ int Board::generateCheckEvasionsOf(Move* moves, int n) const {
     // E.p. capture of a checking pawn that has just double-stepped.
     const Square ep = state->epSquare;
     if constexpr (S == WHITE) {
-        if (ep != NO_SQUARE && ep == c1 + 8 && piece[c1] == 9) {
-            if ((c1 & 7) != 0 && piece[ep - 9] == 1 && !pinned(ep - 9))
-                moves[n++] = MOVE_EP | makeMove(ep - 9, ep, 1, 9);
-            if ((c1 & 7) != 7 && piece[ep - 7] == 1 && !pinned(ep - 7))
-                moves[n++] = MOVE_EP | makeMove(ep - 7, ep, 1, 9);
+        if (ep != NO_SQUARE && ep == c1 + 8 && piece[c1] == enemyPawn) {
+            if ((c1 & 7) != 0 && piece[ep - 9] == pawn && !pinned(ep - 9))
+                moves[n++] = MOVE_EP | makeMove(ep - 9, ep, pawn, enemyPawn);
+            if ((c1 & 7) != 7 && piece[ep - 7] == pawn && !pinned(ep - 7))
+                moves[n++] = MOVE_EP | makeMove(ep - 7, ep, pawn, enemyPawn);
         }
     } else {
-        if (ep != NO_SQUARE && ep == c1 - 8 && piece[c1] == 1) {
-            if ((c1 & 7) != 7 && piece[ep + 9] == 9 && !pinned(ep + 9))
-                moves[n++] = MOVE_EP | makeMove(ep + 9, ep, 9, 1);
-            if ((c1 & 7) != 0 && piece[ep + 7] == 9 && !pinned(ep + 7))
-                moves[n++] = MOVE_EP | makeMove(ep + 7, ep, 9, 1);
+        if (ep != NO_SQUARE && ep == c1 - 8 && piece[c1] == enemyPawn) {
+            if ((c1 & 7) != 7 && piece[ep + 9] == pawn && !pinned(ep + 9))
+                moves[n++] = MOVE_EP | makeMove(ep + 9, ep, pawn, enemyPawn);
+            if ((c1 & 7) != 0 && piece[ep + 7] == pawn && !pinned(ep + 7))
+                moves[n++] = MOVE_EP | makeMove(ep + 7, ep, pawn, enemyPawn);
         }
     }
 
     // Pawn captures of the checker.
     const Piece checker = piece[c1];
     if constexpr (S == WHITE) {
-        if (c1 > 15) {
-            if ((c1 & 7) != 7 && piece[c1 - 7] == 1 && !pinned(c1 - 7))
+        if (c1 > H2) {
+            if ((c1 & 7) != 7 && piece[c1 - 7] == pawn && !pinned(c1 - 7))
                 n = addPawnMove<S, false>(moves, n, c1 - 7, c1, checker);
-            if ((c1 & 7) != 0 && piece[c1 - 9] == 1 && !pinned(c1 - 9))
+            if ((c1 & 7) != 0 && piece[c1 - 9] == pawn && !pinned(c1 - 9))
                 n = addPawnMove<S, false>(moves, n, c1 - 9, c1, checker);
         }
     } else {
-        if (c1 < 48) {
-            if ((c1 & 7) != 0 && piece[c1 + 7] == 9 && !pinned(c1 + 7))
+        if (c1 < A7) {
+            if ((c1 & 7) != 0 && piece[c1 + 7] == pawn && !pinned(c1 + 7))
                 n = addPawnMove<S, false>(moves, n, c1 + 7, c1, checker);
-            if ((c1 & 7) != 7 && piece[c1 + 9] == 9 && !pinned(c1 + 9))
+            if ((c1 & 7) != 7 && piece[c1 + 9] == pawn && !pinned(c1 + 9))
                 n = addPawnMove<S, false>(moves, n, c1 + 9, c1, checker);
         }
     }
@@ -295,7 +259,7 @@ int Board::generateCheckEvasionsOf(Move* moves, int n) const {
     }
 
     // Interpositions on the squares between king and a checking slider.
-    if ((checker & 4) == 0) return n;
+    if ((checker & SLIDER_BIT) == 0) return n;
     const int d = Squares::DIR_8[(k << 6) | c1];
     for (Square s = k + d; s != c1; s += d) {
         from = minMajAttackers(s);
@@ -304,18 +268,20 @@ int Board::generateCheckEvasionsOf(Move* moves, int n) const {
             if (!pinned(f)) moves[n++] = makeMove(f, s, piece[f]);
         }
         if constexpr (S == WHITE) {
-            if (s > 15) {
-                if (piece[s - 8] == 1) {
-                    if (!pinned(s - 8)) n = addPawnMove<S, false>(moves, n, s - 8, s, 0);
-                } else if (s < 32 && piece[s - 8] == 0 && piece[s - 16] == 1 && !pinned(s - 16)) {
+            if (s > H2) {
+                if (piece[s - 8] == pawn) {
+                    if (!pinned(s - 8)) n = addPawnMove<S, false>(moves, n, s - 8, s, EMPTY);
+                } else if (s < A5 && piece[s - 8] == EMPTY && piece[s - 16] == pawn &&
+                           !pinned(s - 16)) {
                     moves[n++] = makeMove(s - 16, s, pawn);
                 }
             }
         } else {
-            if (s < 48) {
-                if (piece[s + 8] == 9) {
-                    if (!pinned(s + 8)) n = addPawnMove<S, false>(moves, n, s + 8, s, 0);
-                } else if (s > 31 && piece[s + 8] == 0 && piece[s + 16] == 9 && !pinned(s + 16)) {
+            if (s < A7) {
+                if (piece[s + 8] == pawn) {
+                    if (!pinned(s + 8)) n = addPawnMove<S, false>(moves, n, s + 8, s, EMPTY);
+                } else if (s > H4 && piece[s + 8] == EMPTY && piece[s + 16] == pawn &&
+                           !pinned(s + 16)) {
                     moves[n++] = makeMove(s + 16, s, pawn);
                 }
             }
@@ -337,24 +303,33 @@ int Board::keepAccepted(Move* moves, int start, int end) {
     return end;
 }
 
+// The generators trust the caller's room; a count beyond it has already written past it.
 int Board::generateCaptures(Move* moves, int start) const {
-    return state->side == WHITE ? generateCapturesOf<WHITE, false>(moves, start)
-                                : generateCapturesOf<BLACK, false>(moves, start);
+    const int end = state->side == WHITE ? generateCapturesOf<WHITE, false>(moves, start)
+                                         : generateCapturesOf<BLACK, false>(moves, start);
+    assert(end - start <= MAX_GENERATED_MOVES);
+    return end;
 }
 
 int Board::generateQuies(Move* moves, int start) const {
-    return state->side == WHITE ? generateCapturesOf<WHITE, true>(moves, start)
-                                : generateCapturesOf<BLACK, true>(moves, start);
+    const int end = state->side == WHITE ? generateCapturesOf<WHITE, true>(moves, start)
+                                         : generateCapturesOf<BLACK, true>(moves, start);
+    assert(end - start <= MAX_GENERATED_MOVES);
+    return end;
 }
 
 int Board::generateNonCaptures(Move* moves, int start) const {
-    return state->side == WHITE ? generateNonCapturesOf<WHITE>(moves, start)
-                                : generateNonCapturesOf<BLACK>(moves, start);
+    const int end = state->side == WHITE ? generateNonCapturesOf<WHITE>(moves, start)
+                                         : generateNonCapturesOf<BLACK>(moves, start);
+    assert(end - start <= MAX_GENERATED_MOVES);
+    return end;
 }
 
 int Board::generateCheckEvasions(Move* moves, int start) const {
-    return state->side == WHITE ? generateCheckEvasionsOf<WHITE>(moves, start)
-                                : generateCheckEvasionsOf<BLACK>(moves, start);
+    const int end = state->side == WHITE ? generateCheckEvasionsOf<WHITE>(moves, start)
+                                         : generateCheckEvasionsOf<BLACK>(moves, start);
+    assert(end - start <= MAX_GENERATED_MOVES);
+    return end;
 }
 
 int Board::generateLegalMoves(Move* moves, int start) {
