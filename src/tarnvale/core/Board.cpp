@@ -113,35 +113,35 @@ void Board::setPosition(const Position& p) {
         const Piece pc = p.getPiece(sq);
         b.piece[sq] = static_cast<int8_t>(pc);
         switch (pc) {
-            case 3:
+            case WHITE_KING:
                 b.whiteKingSq = sq;
                 break;
-            case 11:
+            case BLACK_KING:
                 b.blackKingSq = sq;
                 break;
-            case 1:
-            case 9: {
+            case WHITE_PAWN:
+            case BLACK_PAWN: {
                 *b.boardOf(pc) |= Bitboards::BIT[sq];
-                (pc == 1 ? b.noWhitePawns : b.noBlackPawns)++;
+                (pc == WHITE_PAWN ? b.noWhitePawns : b.noBlackPawns)++;
                 pawnKey ^= ZobristKeys::PIECE[pc][sq];
                 break;
             }
-            case 2:
-            case 5:
-            case 6:
-            case 7:
-            case 10:
-            case 13:
-            case 14:
-            case 15: {
+            case WHITE_KNIGHT:
+            case WHITE_BISHOP:
+            case WHITE_ROOK:
+            case WHITE_QUEEN:
+            case BLACK_KNIGHT:
+            case BLACK_BISHOP:
+            case BLACK_ROOK:
+            case BLACK_QUEEN: {
                 *b.boardOf(pc) |= Bitboards::BIT[sq];
-                (pc < 8 ? b.noWhiteNonPawns : b.noBlackNonPawns)++;
+                (pc < BLACK_BIT ? b.noWhiteNonPawns : b.noBlackNonPawns)++;
                 break;
             }
             default:
                 break;
         }
-        if (pc != 0) total += (pc < 8 ? WORTH[pc][sq] : -WORTH[pc][sq]);
+        if (pc != EMPTY) total += (pc < BLACK_BIT ? WORTH[pc][sq] : -WORTH[pc][sq]);
     }
     b.whitePieces = b.whitePawns | b.whiteKnights | b.whiteBishops | b.whiteRooks | b.whiteQueens |
                     Bitboards::BIT[b.whiteKingSq];

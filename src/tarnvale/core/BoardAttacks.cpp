@@ -105,29 +105,29 @@ Bitboard Board::getBlackAttackers(Square sq) const {
 
 Bitboard Board::getAttackers(Piece p, Square sq) const {
     switch (p) {
-        case 1:
+        case WHITE_PAWN:
             return whitePawns & Bitboards::BLACK_PAWN_CAPS[sq];
-        case 2:
+        case WHITE_KNIGHT:
             return whiteKnights & Bitboards::KNIGHT_MOVES[sq];
-        case 3:
+        case WHITE_KING:
             return Bitboards::KING_MOVES[sq] & Bitboards::BIT[whiteKingSq];
-        case 5:
+        case WHITE_BISHOP:
             return bishopAttacks(sq) & whiteBishops;
-        case 6:
+        case WHITE_ROOK:
             return rookAttacks(sq) & whiteRooks;
-        case 7:
+        case WHITE_QUEEN:
             return queenAttacks(sq) & whiteQueens;
-        case 9:
+        case BLACK_PAWN:
             return blackPawns & Bitboards::WHITE_PAWN_CAPS[sq];
-        case 10:
+        case BLACK_KNIGHT:
             return blackKnights & Bitboards::KNIGHT_MOVES[sq];
-        case 11:
+        case BLACK_KING:
             return Bitboards::KING_MOVES[sq] & Bitboards::BIT[blackKingSq];
-        case 13:
+        case BLACK_BISHOP:
             return bishopAttacks(sq) & blackBishops;
-        case 14:
+        case BLACK_ROOK:
             return rookAttacks(sq) & blackRooks;
-        case 15:
+        case BLACK_QUEEN:
             return queenAttacks(sq) & blackQueens;
         default:
             return 0;

@@ -61,7 +61,7 @@ std::string Board::getNiceBoardString(bool flipped) const {
         s += " |";
         for (int file = 0; file < 8; ++file) {
             const Piece p = piece[(rank << 3) | file];
-            if (p == 0) {
+            if (p == EMPTY) {
                 s += "   ";
             } else if ((p >> 3) == BLACK) {
                 s += '*';
@@ -118,8 +118,8 @@ std::string Board::getMoveString() const {
     while (copy.canUndoMove()) {
         const Move m = copy.state->previous->move;
         // a move that does not match the board was not played from that state
-        const Piece placed = movePromotion(m) != 0 ? movePromotion(m) : movePiece(m);
-        if (copy.piece[moveTo(m)] != placed || copy.piece[moveFrom(m)] != 0) break;
+        const Piece placed = movePromotion(m) != EMPTY ? movePromotion(m) : movePiece(m);
+        if (copy.piece[moveTo(m)] != placed || copy.piece[moveFrom(m)] != EMPTY) break;
         copy.undoMove();
         moves.push_back(m);
     }

@@ -30,7 +30,7 @@ enum class PawnMask { WHITE_PASSED, BLACK_PASSED, WHITE_BACKWARD, BLACK_BACKWARD
 
 constexpr std::array<Bitboard, 64> pawnMasks(PawnMask kind) {
     std::array<Bitboard, 64> masks{};
-    for (int sq = 8; sq < 56; ++sq) {
+    for (int sq = A2; sq <= H7; ++sq) {
         const int f = sq & 7;
         const int r = sq >> 3;
         Bitboard b = 0;
@@ -116,7 +116,7 @@ int32_t Board::evalPawns() const {
         if ((whitePawns & Files::ADJACENT_FILES[f]) == 0) {
             s -= ISOLATED_PAWN;
         } else if ((whitePawns & WP_BACKWARD[sq]) == 0 &&
-                   !(sq <= 15 && (whitePawns & Bitboards::WHITE_PAWN_CAPS[sq]) != 0)) {
+                   !(sq <= H2 && (whitePawns & Bitboards::WHITE_PAWN_CAPS[sq]) != 0)) {
             s -= (blackPawns & Files::SQUARES[f]) != 0 ? BACKWARD_PAWN : BACKWARD_PAWN_OPEN_FILE;
         }
         if ((whitePawns & Bitboards::BLACK_PAWN_CAPS[sq]) != 0) s += DEFENDED_PAWN;
@@ -129,7 +129,7 @@ int32_t Board::evalPawns() const {
         if ((blackPawns & Files::ADJACENT_FILES[f]) == 0) {
             s += ISOLATED_PAWN;
         } else if ((blackPawns & BP_BACKWARD[sq]) == 0 &&
-                   !(sq >= 48 && (blackPawns & Bitboards::BLACK_PAWN_CAPS[sq]) != 0)) {
+                   !(sq >= A7 && (blackPawns & Bitboards::BLACK_PAWN_CAPS[sq]) != 0)) {
             s += (whitePawns & Files::SQUARES[f]) != 0 ? BACKWARD_PAWN : BACKWARD_PAWN_OPEN_FILE;
         }
         if ((blackPawns & Bitboards::WHITE_PAWN_CAPS[sq]) != 0) s -= DEFENDED_PAWN;

@@ -45,7 +45,7 @@ int32_t Board::getSeeScore(Move move) const {
     int32_t value = Pieces::MATERIAL_VALUE[movePiece(move)];
     gain[0] = Pieces::MATERIAL_VALUE[moveCaptured(move)];
     const Piece promotion = movePromotion(move);
-    if (promotion != 0) {
+    if (promotion != EMPTY) {
         value = Pieces::MATERIAL_VALUE[promotion];
         gain[0] += value - Pieces::PAWN_VALUE;
     }

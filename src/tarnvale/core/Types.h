@@ -31,6 +31,7 @@ constexpr Piece KING = 3;
 constexpr Piece BISHOP = 5;
 constexpr Piece ROOK = 6;
 constexpr Piece QUEEN = 7;
+constexpr Piece UNUSED_TYPE = 4;  // no piece has this type
 constexpr Piece TYPE_MASK = 7;
 constexpr Piece SLIDER_BIT = 4;
 constexpr Piece BLACK_BIT = 8;
