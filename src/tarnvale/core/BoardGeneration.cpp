@@ -121,7 +121,7 @@ int Board::generateCapturesOf(Move* moves, int n) const {
         n = addPawnMove<S, QUIES>(moves, n, to - d2, to, piece[to]);
     }
 
-    const bool white = S == WHITE;
+    constexpr bool white = S == WHITE;
     n = generatePieceMoves<S, KNIGHT, true>(moves, n, white ? whiteKnights : blackKnights, opp);
     n = generatePieceMoves<S, BISHOP, true>(moves, n, white ? whiteBishops : blackBishops, opp);
     n = generatePieceMoves<S, ROOK, true>(moves, n, white ? whiteRooks : blackRooks, opp);
@@ -162,7 +162,7 @@ int Board::generateNonCapturesOf(Move* moves, int n) const {
         }
     }
 
-    const bool white = S == WHITE;
+    constexpr bool white = S == WHITE;
     n = generatePieceMoves<S, KNIGHT, false>(moves, n, white ? whiteKnights : blackKnights, empty);
     n = generatePieceMoves<S, BISHOP, false>(moves, n, white ? whiteBishops : blackBishops, empty);
     n = generatePieceMoves<S, ROOK, false>(moves, n, white ? whiteRooks : blackRooks, empty);
