@@ -89,11 +89,13 @@ class Pieces {
     // FEN letter to piece code; throws InvalidArgumentError for any other character.
     static Piece parse(char c);
     // The piece of the same type in the colour side.
-    static constexpr Piece color(Piece piece, Side side) { return (piece & 7) | (side << 3); }
-    static constexpr bool isSlider(Piece piece) { return (piece & 4) != 0; }
-    static constexpr bool isPawn(Piece piece) { return (piece & 7) == 1; }
+    static constexpr Piece color(Piece piece, Side side) {
+        return pieceOf(side, piece & TYPE_MASK);
+    }
+    static constexpr bool isSlider(Piece piece) { return (piece & SLIDER_BIT) != 0; }
+    static constexpr bool isPawn(Piece piece) { return (piece & TYPE_MASK) == PAWN; }
     static constexpr Side getColor(Piece piece) { return piece >> 3; }
-    static constexpr int32_t getType(Piece piece) { return piece & 7; }
+    static constexpr int32_t getType(Piece piece) { return piece & TYPE_MASK; }
 };
 
 }  // namespace tarnvale
