@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "tarnvale/core/Squares.h"
 #include "tarnvale/core/Types.h"
 
 using namespace tarnvale;
 
 namespace {
-
-constexpr Square A1 = 0, B1 = 1, C2 = 10, G1 = 6, H1 = 7, B2 = 9, G2 = 14, H2 = 15, B3 = 17;
-constexpr Square E3 = 20, A4 = 24, E4 = 28, H4 = 31, E5 = 36, B7 = 49, A8 = 56, H8 = 63;
 
 Bitboard bits(std::initializer_list<Square> squares) {
     Bitboard bb = 0;

@@ -10,6 +10,7 @@
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/PawnTable.h"
 #include "tarnvale/core/Position.h"
+#include "tarnvale/core/Squares.h"
 
 using namespace tarnvale;
 using tarnvale::test::boardOf;
@@ -64,8 +65,6 @@ Bitboard squares(std::initializer_list<const char*> names) {
     for (const char* n : names) b |= Bitboard{1} << ((n[0] - 'a') + 8 * (n[1] - '1'));
     return b;
 }
-
-constexpr Square E4 = 28;
 
 TEST(PawnMasks, ConesAndBackwardSupport) {
     EXPECT_EQ(squares({"e4", "d5", "e5", "f5", "c6", "d6", "e6", "f6", "g6", "b7", "c7", "d7", "e7",

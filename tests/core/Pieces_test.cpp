@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "tarnvale/core/Squares.h"
 #include "tarnvale/core/Types.h"
 #include "tarnvale/utils/Errors.h"
 
 using namespace tarnvale;
 
 namespace {
-
-constexpr Square A1 = 0, D2 = 11, E3 = 20, D6 = 43, D7 = 51, A8 = 56, H8 = 63;
 
 std::string parseError(char c) {
     try {

@@ -16,9 +16,6 @@ using namespace tarnvale;
 
 namespace {
 
-constexpr Square A1 = 0, B1 = 1, E1 = 4, G1 = 6, H1 = 7, A2 = 8, B2 = 9, G2 = 14, A3 = 16, B3 = 17;
-constexpr Square E3 = 20, E4 = 28, D5 = 35, A8 = 56, E8 = 60, H8 = 63;
-
 constexpr int pair(Square from, Square to) {
     return (from << 6) | to;
 }

@@ -40,10 +40,22 @@ class Board {
     bool canUndoMove() const { return state->previous != nullptr; }
 
     // ---- attacks, pins and checks
-    Bitboard rankAttacks(Square sq) const;
-    Bitboard fileAttacks(Square sq) const;
-    Bitboard dia45Attacks(Square sq) const;
-    Bitboard dia315Attacks(Square sq) const;
+    Bitboard rankAttacks(Square sq) const {
+        return Bitboards::RANK_SLIDES[(sq << 6) | ((pieces >> (((sq & 0x38) + 1) & 63)) & 63)];
+    }
+    Bitboard fileAttacks(Square sq) const {
+        return Bitboards::FILE_SLIDES[(sq << 6) |
+                                      ((pieces_90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
+    }
+    Bitboard dia45Attacks(Square sq) const {
+        return Bitboards::DIA_DOWN_SLIDES[(sq << 6) |
+                                          ((pieces_45 >> (Bitboards::DIA_DOWN_SHIFT[sq] & 63)) &
+                                           63)];
+    }
+    Bitboard dia315Attacks(Square sq) const {
+        return Bitboards::DIA_UP_SLIDES[(sq << 6) |
+                                        ((pieces_315 >> (Bitboards::DIA_UP_SHIFT[sq] & 63)) & 63)];
+    }
     Bitboard rookAttacks(Square sq) const { return fileAttacks(sq) | rankAttacks(sq); }
     Bitboard bishopAttacks(Square sq) const { return dia315Attacks(sq) | dia45Attacks(sq); }
     Bitboard queenAttacks(Square sq) const { return rookAttacks(sq) | bishopAttacks(sq); }
@@ -155,7 +167,26 @@ class Board {
     Occupancy occupancy() const { return {pieces, pieces_45, pieces_90, pieces_315}; }
     static void toggle(Occupancy& o, Square sq);
     // Reach of sq along a line type (1 rank, 2 file, 3 a1-h8, 4 h1-a8) over o.
-    static Bitboard lineReach(int lineType, Square sq, const Occupancy& o);
+    static Bitboard lineReach(int lineType, Square sq, const Occupancy& o) {
+        switch (lineType) {
+            case 1:
+                return Bitboards::RANK_SLIDES[(sq << 6) |
+                                              ((o.all >> (((sq & 0x38) + 1) & 63)) & 63)];
+            case 2:
+                return Bitboards::FILE_SLIDES[(sq << 6) |
+                                              ((o.r90 >> (Bitboards::FILE_SHIFT[sq] & 63)) & 63)];
+            case 3:
+                return Bitboards::DIA_UP_SLIDES[(sq << 6) |
+                                                ((o.r315 >> (Bitboards::DIA_UP_SHIFT[sq] & 63)) &
+                                                 63)];
+            case 4:
+                return Bitboards::DIA_DOWN_SLIDES[(sq << 6) |
+                                                  ((o.r45 >> (Bitboards::DIA_DOWN_SHIFT[sq] & 63)) &
+                                                   63)];
+            default:
+                return 0;
+        }
+    }
     bool revealsCheck(Side kingSide, Square sq, Square to, const Occupancy& o) const;
     void toggleOccupancy(Square sq) {
         pieces ^= Bitboards::BIT[sq];
@@ -178,14 +209,27 @@ class Board {
     bool doEpCapture(Move move);
     void undoCastling(Move move);
     void undoEpCapture(Move move);
-    Bitboard getWhiteMinMajAttackers(Square sq) const;
-    Bitboard getBlackMinMajAttackers(Square sq) const;
+    // The tests that making and generating moves run on every node; defined inline in
+    // BoardTables.h. Attacked by side S; pinned to the king of side S; knights, bishops,
+    // rooks and queens of side S that attack sq; every piece of side S that attacks sq.
+    template <Side S>
+    bool attackedBy(Square sq) const;
+    template <Side S>
+    bool pinnedToKingOf(Square sq) const;
+    template <Side S>
+    Bitboard minMajAttackersOf(Square sq) const;
+    template <Side S>
+    Bitboard attackersOf(Square sq) const;
     Bitboard getXRayers(Square sq, Square target) const;
     // Generators for side S to move; QUIES keeps only the queen of capture-promotions.
     template <Side S, bool QUIES>
     int generateCapturesOf(Move* moves, int n) const;
     template <Side S>
     int generateNonCapturesOf(Move* moves, int n) const;
+    // The moves of side S's pieces of one type (knight, bishop, rook, queen or king) standing
+    // on `from` to the targets: captures of what stands there, or quiet moves.
+    template <Side S, Piece TYPE, bool CAPTURES>
+    int generatePieceMoves(Move* moves, int n, Bitboard from, Bitboard targets) const;
     template <Side S>
     int generateCheckEvasionsOf(Move* moves, int n) const;
     // Keeps the entries from start to end that doMove accepts; returns the new end.

@@ -25,17 +25,17 @@ std::string squareName(Square sq) {
 }
 
 bool isPawn(Piece p) {
-    return (p & 7) == 1;
+    return (p & TYPE_MASK) == PAWN;
 }
 
 bool onLastRank(Side side, Square sq) {
-    return side == WHITE ? sq >= 56 : sq <= 7;
+    return side == WHITE ? sq >= A8 : sq <= H1;
 }
 
 bool isPromotionPiece(Side side, Piece q) {
     if ((q >> 3) != side) return false;
-    const int type = q & 7;
-    return type == 2 || type == 5 || type == 6 || type == 7;
+    const int type = q & TYPE_MASK;
+    return type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN;
 }
 
 // Squares that must be empty for each castling word, and its right.
@@ -53,10 +53,10 @@ constexpr Bitboard bits(std::initializer_list<Square> squares) {
 }
 
 constexpr std::array<CastlingPath, 4> CASTLING_PATHS = {{
-    {WKSC_MOVE, 1, bits({5, 6}), 7},
-    {WQSC_MOVE, 2, bits({1, 2, 3}), 0},
-    {BKSC_MOVE, 4, bits({61, 62}), 63},
-    {BQSC_MOVE, 8, bits({57, 58, 59}), 56},
+    {WKSC_MOVE, WHITE_KING_SIDE, bits({F1, G1}), H1},
+    {WQSC_MOVE, WHITE_QUEEN_SIDE, bits({B1, C1, D1}), A1},
+    {BKSC_MOVE, BLACK_KING_SIDE, bits({F8, G8}), H8},
+    {BQSC_MOVE, BLACK_QUEEN_SIDE, bits({B8, C8, D8}), A8},
 }};
 
 const CastlingPath* findCastlingPath(Move move) {
@@ -70,7 +70,8 @@ bool castlingPathClear(const CastlingPath& path, const Board& board) {
     const Piece king = movePiece(path.word);
     return (board.getCastlingRights() & path.right) != 0 &&
            board.getPiece(moveFrom(path.word)) == king &&
-           board.getPiece(path.rookSq) == (king + 3) && (board.getPieces() & path.empty) == 0;
+           board.getPiece(path.rookSq) == ((king & BLACK_BIT) | ROOK) &&
+           (board.getPieces() & path.empty) == 0;
 }
 
 bool attackedBy(const Board& board, Side attacker, Square sq) {
@@ -101,19 +102,19 @@ Move Moves::create(Square from, Square to, Piece promotion, const Board& board) 
     Piece x = board.getPiece(to);
 
     Move castling = NULL_MOVE;
-    if (p == 3 && from == 4 && to == 6) castling = WKSC_MOVE;
-    if (p == 3 && from == 4 && to == 2) castling = WQSC_MOVE;
-    if (p == 11 && from == 60 && to == 62) castling = BKSC_MOVE;
-    if (p == 11 && from == 60 && to == 58) castling = BQSC_MOVE;
+    if (p == WHITE_KING && from == E1 && to == G1) castling = WKSC_MOVE;
+    if (p == WHITE_KING && from == E1 && to == C1) castling = WQSC_MOVE;
+    if (p == BLACK_KING && from == E8 && to == G8) castling = BKSC_MOVE;
+    if (p == BLACK_KING && from == E8 && to == C8) castling = BQSC_MOVE;
 
     Move ep = 0;
     if (to == board.getEpSquare() && isPawn(p)) {
-        x = side == WHITE ? 9 : 1;
+        x = side == WHITE ? BLACK_PAWN : WHITE_PAWN;
         ep = MOVE_EP;
     }
 
-    if (promotion != 0) {
-        if (p == 1 || p == 9) {
+    if (promotion != EMPTY) {
+        if (p == WHITE_PAWN || p == BLACK_PAWN) {
             if (!isPromotionPiece(p >> 3, promotion))
                 throw refusal("promotion to invalid piece: " + std::to_string(promotion));
         } else {
@@ -132,7 +133,7 @@ std::optional<std::string> Moves::promotionFault(Move move) {
     const Piece p = movePiece(move);
     const Piece q = movePromotion(move);
     const Side side = p >> 3;
-    if (q != 0) {
+    if (q != EMPTY) {
         if (!isPawn(p)) return "only pawns may promote";
         if (!isPromotionPiece(side, q)) return "promotion to invalid piece: " + std::to_string(q);
         if (!onLastRank(side, moveTo(move))) return "promotion only on last rank";
@@ -179,14 +180,14 @@ std::optional<std::string> Moves::isLegal(Move move, const Board& board, bool in
     if (board.getPiece(f) != p) return "moving piece not on source square " + squareName(f);
     if (ep && t != board.getEpSquare())
         return "invalid en passant capture to non-en passant square";
-    if (x != 0 && (x >> 3) == side) return "capturing own piece";
+    if (x != EMPTY && (x >> 3) == side) return "capturing own piece";
     if (!ep) {
         const Piece y = board.getPiece(t);
         if (y != x) {
-            if (y != 0 && x != 0)
+            if (y != EMPTY && x != EMPTY)
                 return std::string("invalid capture because ") + Pieces::LONG_NAME[y] + " is on " +
                        squareName(t) + " while " + Pieces::LONG_NAME[x] + " should be there";
-            if (x == 0) return "invalid non-capture because " + squareName(t) + " is not empty";
+            if (x == EMPTY) return "invalid non-capture because " + squareName(t) + " is not empty";
             return std::string("invalid capture because ") + Pieces::LONG_NAME[x] +
                    " is not on square " + squareName(t);
         }
@@ -195,9 +196,9 @@ std::optional<std::string> Moves::isLegal(Move move, const Board& board, bool in
     const bool attacks = (board.getAttackers(p, t) & Bitboards::BIT[f]) != 0;
     if (!isPawn(p)) {
         if (!attacks) return std::string(Pieces::LONG_NAME[p]) + " cannot attack " + squareName(t);
-    } else if (attacks && x == 0) {
+    } else if (attacks && x == EMPTY) {
         return "cannot move pawn sideward without capturing";
-    } else if (!attacks && x != 0) {
+    } else if (!attacks && x != EMPTY) {
         return "invalid pawn capture";
     } else if (!attacks) {
         const int d = side == WHITE ? t - f : f - t;
@@ -222,7 +223,7 @@ bool Moves::isLegalNotBeingChecked(Move move, const Board& board) {
     const Side side = board.getSide();
     const Square f = moveFrom(move);
     const Square t = moveTo(move);
-    if ((movePiece(move) & 7) == 3) return !attackedBy(board, side ^ 1, t);
+    if ((movePiece(move) & TYPE_MASK) == KING) return !attackedBy(board, side ^ 1, t);
     if (!pinnedToOwnKing(board, side, f)) return true;
     const Square k = side == WHITE ? board.getWhiteKingSq() : board.getBlackKingSq();
     return Squares::DIR_4[(f << 6) | t] == Squares::DIR_4[(k << 6) | f];
@@ -235,12 +236,13 @@ bool Moves::isLegalBeingChecked(Move move, const Board& board) {
     const Square k = side == WHITE ? board.getWhiteKingSq() : board.getBlackKingSq();
     const Bitboard checkers = checkersOf(board, side, k);
 
-    if ((movePiece(move) & 7) == 3) {
+    if ((movePiece(move) & TYPE_MASK) == KING) {
         // The king may not stay on the line of any checking slider, unless it takes it.
         const int line = Squares::DIR_4[(f << 6) | t];
         for (Bitboard c = checkers; c != 0; c &= c - 1) {
             const Square cs = Bitboards::first(c);
-            if ((board.getPiece(cs) & 4) && Squares::DIR_4[(k << 6) | cs] == line && t != cs)
+            if ((board.getPiece(cs) & SLIDER_BIT) && Squares::DIR_4[(k << 6) | cs] == line &&
+                t != cs)
                 return false;
         }
         return !attackedBy(board, side ^ 1, t);
@@ -267,11 +269,12 @@ bool Moves::isValid(Move move, const Board& board) {
     const Piece x = moveCaptured(move);
     const Square f = moveFrom(move);
     const Square t = moveTo(move);
-    const int type = p & 7;
-    if (type == 0 || type == 4 || (p >> 3) != side) return false;
-    if (x != 0) {
-        const int xType = x & 7;
-        if ((x >> 3) == side || xType == 0 || xType == 3 || xType == 4) return false;
+    const int type = p & TYPE_MASK;
+    if (type == EMPTY || type == UNUSED_TYPE || (p >> 3) != side) return false;
+    if (x != EMPTY) {
+        const int xType = x & TYPE_MASK;
+        if ((x >> 3) == side || xType == EMPTY || xType == KING || xType == UNUSED_TYPE)
+            return false;
     }
     if (isCastling(move)) {
         const CastlingPath* path = findCastlingPath(move);
@@ -281,7 +284,7 @@ bool Moves::isValid(Move move, const Board& board) {
     if (board.getPiece(f) != p) return false;
 
     if (isEpCapture(move)) {
-        if (type != 1 || x != (p ^ 8) || t != board.getEpSquare()) return false;
+        if (type != PAWN || x != (p ^ BLACK_BIT) || t != board.getEpSquare()) return false;
         const int d = side == WHITE ? t - f : f - t;
         const int fileDistance = (t & 7) > (f & 7) ? (t & 7) - (f & 7) : (f & 7) - (t & 7);
         const Square victim = side == WHITE ? t - 8 : t + 8;
@@ -292,20 +295,20 @@ bool Moves::isValid(Move move, const Board& board) {
 
     const Bitboard target = Bitboards::BIT[t];
     switch (type) {
-        case 1: {
+        case PAWN: {
             const int d = side == WHITE ? t - f : f - t;
-            if (x != 0) return (Bitboards::BIT[f] & board.getAttackers(p, t)) != 0;
+            if (x != EMPTY) return (Bitboards::BIT[f] & board.getAttackers(p, t)) != 0;
             if (d == 8) return true;
             const Square middle = side == WHITE ? f + 8 : f - 8;
             return d == 16 && (f >> 3) == (side == WHITE ? 1 : 6) && board.getPiece(middle) == 0;
         }
-        case 2:
+        case KNIGHT:
             return (Bitboards::KNIGHT_MOVES[f] & target) != 0;
-        case 3:
+        case KING:
             return (Bitboards::KING_MOVES[f] & target) != 0;
-        case 5:
+        case BISHOP:
             return (board.bishopAttacks(f) & target) != 0;
-        case 6:
+        case ROOK:
             return (board.rookAttacks(f) & target) != 0;
         default:
             return (board.queenAttacks(f) & target) != 0;
@@ -331,14 +334,14 @@ bool Moves::looksLikeAMove(std::string_view text) {
 Move Moves::parse(std::string_view text, const Board& board) {
     if (text.size() < 2) throw refusal("insufficient information");
     const Side side = board.getSide();
-    const Square kingHome = side == WHITE ? 4 : 60;
+    const Square kingHome = side == WHITE ? E1 : E8;
     if (text.starts_with("O-O-O") || text.starts_with("0-0-0"))
         return create(kingHome, kingHome - 2, 0, board);
     if (text.starts_with("O-O") || text.starts_with("0-0"))
         return create(kingHome, kingHome + 2, 0, board);
 
     const Piece colour = side << 3;
-    Piece promotion = 0;
+    Piece promotion = EMPTY;
     int rankAt = -1;
     for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
         const char c = text[i];
@@ -349,19 +352,19 @@ Move Moves::parse(std::string_view text, const Board& board) {
         switch (c) {
             case 'B':
             case 'b':
-                promotion = colour | 5;
+                promotion = colour | BISHOP;
                 break;
             case 'N':
             case 'n':
-                promotion = colour | 2;
+                promotion = colour | KNIGHT;
                 break;
             case 'Q':
             case 'q':
-                promotion = colour | 7;
+                promotion = colour | QUEEN;
                 break;
             case 'R':
             case 'r':
-                promotion = colour | 6;
+                promotion = colour | ROOK;
                 break;
             default:
                 break;
@@ -377,7 +380,7 @@ Move Moves::parse(std::string_view text, const Board& board) {
 
     int originFile = -1;
     int originRank = -1;
-    Piece p = 0;
+    Piece p = EMPTY;
     for (int i = rankAt - 2; i >= 0; --i) {
         const char c = text[i];
         if (c >= 'a' && c <= 'h') {
@@ -392,12 +395,12 @@ Move Moves::parse(std::string_view text, const Board& board) {
     Square from = NO_SQUARE;
     if (originFile >= 0 && originRank >= 0) {
         from = originFile + originRank * 8;
-        if (p == 0) {
+        if (p == EMPTY) {
             p = board.getPiece(from);
-            if (p == 0) throw refusal("cannot determine moving piece");
+            if (p == EMPTY) throw refusal("cannot determine moving piece");
         }
-    } else if (p == 0) {
-        p = colour | 1;
+    } else if (p == EMPTY) {
+        p = colour | PAWN;
         const int toRank = to >> 3;
         if (originFile >= 0) {
             // A pawn capture: the origin is on the rank behind the destination.
@@ -441,7 +444,7 @@ std::string Moves::toSanWithoutSuffix(Move move, const Board& board) {
             san += 'x';
         }
         san += Squares::NAME[t];
-        if (movePromotion(move) != 0) {
+        if (movePromotion(move) != EMPTY) {
             san += '=';
             san += Pieces::UPPER_NAME[movePromotion(move)];
         }

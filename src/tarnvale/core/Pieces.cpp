@@ -9,29 +9,29 @@ namespace tarnvale {
 Piece Pieces::parse(char c) {
     switch (c) {
         case 'P':
-            return 1;
+            return WHITE_PAWN;
         case 'N':
-            return 2;
+            return WHITE_KNIGHT;
         case 'K':
-            return 3;
+            return WHITE_KING;
         case 'B':
-            return 5;
+            return WHITE_BISHOP;
         case 'R':
-            return 6;
+            return WHITE_ROOK;
         case 'Q':
-            return 7;
+            return WHITE_QUEEN;
         case 'p':
-            return 9;
+            return BLACK_PAWN;
         case 'n':
-            return 10;
+            return BLACK_KNIGHT;
         case 'k':
-            return 11;
+            return BLACK_KING;
         case 'b':
-            return 13;
+            return BLACK_BISHOP;
         case 'r':
-            return 14;
+            return BLACK_ROOK;
         case 'q':
-            return 15;
+            return BLACK_QUEEN;
         default:
             throw InvalidArgumentError(std::string("invalid piece letter '") + c + "'");
     }

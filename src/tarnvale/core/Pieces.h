@@ -60,8 +60,16 @@ class Pieces {
         "",     "white bishop", "white rook",   "white queen",
         "",     "black pawn",   "black knight", "black king",
         "",     "black bishop", "black rook",   "black queen"};
+    // Material by piece type: the one source of every material figure of the engine.
+    static constexpr int32_t PAWN_VALUE = 100;
+    static constexpr int32_t KNIGHT_VALUE = 310;
+    static constexpr int32_t BISHOP_VALUE = 325;
+    static constexpr int32_t ROOK_VALUE = 510;
+    static constexpr int32_t QUEEN_VALUE = 900;
+    static constexpr int32_t KING_VALUE = 16384;
     static constexpr std::array<int32_t, 16> MATERIAL_VALUE = {
-        0, 100, 310, 16384, 0, 325, 510, 900, 0, 100, 310, 16384, 0, 325, 510, 900};
+        0, PAWN_VALUE, KNIGHT_VALUE, KING_VALUE, 0, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE,
+        0, PAWN_VALUE, KNIGHT_VALUE, KING_VALUE, 0, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE};
 
     // Bonuses by square, a1 first, from the owner's point of view.
     static constexpr std::array<int8_t, 64> PV_WHITE_PAWN =
@@ -81,11 +89,13 @@ class Pieces {
     // FEN letter to piece code; throws InvalidArgumentError for any other character.
     static Piece parse(char c);
     // The piece of the same type in the colour side.
-    static constexpr Piece color(Piece piece, Side side) { return (piece & 7) | (side << 3); }
-    static constexpr bool isSlider(Piece piece) { return (piece & 4) != 0; }
-    static constexpr bool isPawn(Piece piece) { return (piece & 7) == 1; }
+    static constexpr Piece color(Piece piece, Side side) {
+        return pieceOf(side, piece & TYPE_MASK);
+    }
+    static constexpr bool isSlider(Piece piece) { return (piece & SLIDER_BIT) != 0; }
+    static constexpr bool isPawn(Piece piece) { return (piece & TYPE_MASK) == PAWN; }
     static constexpr Side getColor(Piece piece) { return piece >> 3; }
-    static constexpr int32_t getType(Piece piece) { return piece & 7; }
+    static constexpr int32_t getType(Piece piece) { return piece & TYPE_MASK; }
 };
 
 }  // namespace tarnvale

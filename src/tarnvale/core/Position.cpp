@@ -15,13 +15,6 @@ namespace tarnvale {
 
 namespace {
 
-constexpr Piece WHITE_PAWN = 1;
-constexpr Piece WHITE_KING = 3;
-constexpr Piece WHITE_ROOK = 6;
-constexpr Piece BLACK_PAWN = 9;
-constexpr Piece BLACK_KING = 11;
-constexpr Piece BLACK_ROOK = 14;
-
 // Move buffers are sized for this many pieces a side.
 constexpr int MAX_PIECES_PER_SIDE = 16;
 
@@ -155,14 +148,14 @@ void Position::importPositionDescription(std::string_view description) {
     if (blackKings > 1) throw InvalidArgumentError("too many black kings");
     int whitePieces = 0, blackPieces = 0;
     for (Piece p : piece) {
-        if (p != 0) ++(p < 8 ? whitePieces : blackPieces);
+        if (p != EMPTY) ++(p < BLACK_BIT ? whitePieces : blackPieces);
     }
     if (whitePieces > MAX_PIECES_PER_SIDE) throw InvalidArgumentError("too many white pieces");
     if (blackPieces > MAX_PIECES_PER_SIDE) throw InvalidArgumentError("too many black pieces");
     // The pawn generators step off the board from the first and last rank.
     for (Piece pawn : {WHITE_PAWN, BLACK_PAWN}) {
         for (Square file = 0; file < 8; ++file) {
-            if (piece[file] == pawn || piece[56 + file] == pawn) {
+            if (piece[A1 + file] == pawn || piece[A8 + file] == pawn) {
                 throw InvalidArgumentError(std::string(pawn == WHITE_PAWN ? "white" : "black") +
                                            " pawn on first or last rank");
             }
@@ -184,16 +177,16 @@ void Position::importPositionDescription(std::string_view description) {
     for (char c : fields[2]) {
         switch (c) {
             case 'K':
-                cr |= 1;
+                cr |= WHITE_KING_SIDE;
                 break;
             case 'Q':
-                cr |= 2;
+                cr |= WHITE_QUEEN_SIDE;
                 break;
             case 'k':
-                cr |= 4;
+                cr |= BLACK_KING_SIDE;
                 break;
             case 'q':
-                cr |= 8;
+                cr |= BLACK_QUEEN_SIDE;
                 break;
             case '-':
                 cr = 0;
@@ -203,12 +196,20 @@ void Position::importPositionDescription(std::string_view description) {
         }
     }
     const char* failed = nullptr;
-    const bool whiteKing = piece[4] == WHITE_KING;
-    const bool blackKing = piece[60] == BLACK_KING;
-    if ((cr & 1) && !(whiteKing && piece[7] == WHITE_ROOK)) failed = "white king side castling";
-    if ((cr & 2) && !(whiteKing && piece[0] == WHITE_ROOK)) failed = "white queen side castling";
-    if ((cr & 4) && !(blackKing && piece[63] == BLACK_ROOK)) failed = "black king side castling";
-    if ((cr & 8) && !(blackKing && piece[56] == BLACK_ROOK)) failed = "black queen side castling";
+    const bool whiteKing = piece[E1] == WHITE_KING;
+    const bool blackKing = piece[E8] == BLACK_KING;
+    if ((cr & WHITE_KING_SIDE) && !(whiteKing && piece[H1] == WHITE_ROOK)) {
+        failed = "white king side castling";
+    }
+    if ((cr & WHITE_QUEEN_SIDE) && !(whiteKing && piece[A1] == WHITE_ROOK)) {
+        failed = "white queen side castling";
+    }
+    if ((cr & BLACK_KING_SIDE) && !(blackKing && piece[H8] == BLACK_ROOK)) {
+        failed = "black king side castling";
+    }
+    if ((cr & BLACK_QUEEN_SIDE) && !(blackKing && piece[A8] == BLACK_ROOK)) {
+        failed = "black queen side castling";
+    }
     if (failed) {
         throw InvalidArgumentError(std::string(failed) + " invalid due to missing king or rook");
     }
@@ -323,7 +324,7 @@ std::string Position::toString(int32_t fields, int32_t mask) const {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             const Piece p = piece[rank * 8 + file];
-            if (p == 0) {
+            if (p == EMPTY) {
                 ++empty;
                 continue;
             }
@@ -337,10 +338,10 @@ std::string Position::toString(int32_t fields, int32_t mask) const {
     s += side == WHITE ? " w" : " b";
     if (fields >= 3) {
         s += ' ';
-        if (cr & 1) s += 'K';
-        if (cr & 2) s += 'Q';
-        if (cr & 4) s += 'k';
-        if (cr & 8) s += 'q';
+        if (cr & WHITE_KING_SIDE) s += 'K';
+        if (cr & WHITE_QUEEN_SIDE) s += 'Q';
+        if (cr & BLACK_KING_SIDE) s += 'k';
+        if (cr & BLACK_QUEEN_SIDE) s += 'q';
         if (cr == 0) s += '-';
     }
     if (fields >= 4) {
