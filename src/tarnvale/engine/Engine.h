@@ -104,6 +104,9 @@ class Engine : public SearchObserver, public TimeControlListener {
     bool makeUserMove(std::string_view text);
     int32_t undoPlies(int32_t n);
     int32_t redoPlies(int32_t n);
+    // Plies that undoPlies could take back now, and redoPlies could replay.
+    int32_t getUndoablePlies() const;
+    int32_t getRedoablePlies() const;
     // The engine plays side (0, 1, or -1 for neither) and leaves force mode; with go it thinks
     // when side is to move.
     void play(Side side, bool go);
@@ -176,28 +179,35 @@ class Engine : public SearchObserver, public TimeControlListener {
         uint64_t generation = 0;
     };
 
-    // Stop steps; the lock is released while waiting.
+    // The *Locked steps run with `lock` (on `mutex`) held and hold it again on return; those
+    // that wait or notify release it meanwhile.
+    // Stop: the running search ends; waits for idle. holdPonder keeps a move worker started by
+    // the ending search from pondering meanwhile.
     bool stopLocked(Lock& lock, bool holdPonder);
+    // Stop with force mode on and the found move forgotten; force stays on.
     void quietStopLocked(Lock& lock);
-    // Stops any search and waits for the move worker (unless called on it); afterwards neither
-    // runs and the lock is held.
-    void settleLocked(Lock& lock, bool quiet);
-    // Waits until no search runs, stopping what runs; the lock is held on return.
+    // Stops every search and waits for a move worker (unless on it). Returns whether a ponder
+    // search was among those stopped.
+    bool settleLocked(Lock& lock, bool quiet);
+    // Waits until no search runs, stopping whatever runs.
     void waitIdleLocked(Lock& lock);
-    // Reserves the search slot for a new search; the lock is held.
-    void reserveLocked(Lock& lock, int32_t kind);
-    // Starts the worker of a reserved search; swaps in its handle and joins the old one outside
-    // the lock.
+    // Takes the search slot for a search of the given kind: state set, stop flag cleared.
+    bool reserveLocked(Lock& lock, int32_t kind);
+    // Starts the worker of a reserved search, then joins the replaced handle outside the lock.
     void launchLocked(Lock& lock, SearchJob job);
     void runSearch(SearchJob& job);
+    void finishThinkLocked(Lock& lock, const SearchJob& job);
     void thinkLocked(Lock& lock);
     bool ponderLocked(Lock& lock);
+    void playLocked(Lock& lock, Side side, bool go);
     void startMoveWorkerLocked(Lock& lock, Move move, uint64_t generation);
-    void runMoveWorker(Move move, uint64_t generation);
+    void runMoveWorker(Move move, uint64_t generation, std::thread previous);
     void answerUserMoveLocked(Lock& lock, Move userMove);
     void newGameLocked(Lock& lock, const Position& position);
-    // The first legal move of the board (fallback when a search found none).
-    static Move firstLegalMove(Board& board);
+    // Sends a result from a locked step: force mode on, notified without the lock.
+    void sendResultLocked(Lock& lock);
+    // The first legal move of the board, NO_MOVE for none.
+    static Move firstLegalMove(const Board& board);
     void reportError(const char* where, const std::exception* e);
     std::vector<UserInterface*> frontEnds() const;
     int64_t now() const { return clock->nowMillis(); }
@@ -224,18 +234,19 @@ class Engine : public SearchObserver, public TimeControlListener {
     std::atomic<int64_t> targetTime{DEFAULT_TARGET_TIME};
     std::atomic<int64_t> maxTime{DEFAULT_MAX_TIME};
     std::atomic<int32_t> atBottom{0};
-    bool shutDown = false;
+    std::atomic<bool> shutDown{false};
 
     // Guarded by mutex.
     int64_t startPonderingMillis = 0;
     Move hint = NO_MOVE;
     std::optional<SearchResults> lcsr, lcpr;
     uint64_t generation = 0;
-    bool finishedCalled = false;     // finished() ran for the current search
-    const SearchJob* job = nullptr;  // the running search's job
+    bool finishedCalled = false;  // finished() ran for the current search
     std::thread searchThread;
     std::thread moveThread;
-    bool moveRunning = false;
+    int32_t movesPending = 0;  // move workers not yet ended
+
+    mutable std::mutex uiMutex;  // guards ui
     std::vector<UserInterface*> ui;
 
     Board board;

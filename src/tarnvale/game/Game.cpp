@@ -145,6 +145,16 @@ bool Game::redoOneMove() {
     return true;
 }
 
+Result Game::endIfNoMoves() {
+    Lock lock(mutex);
+    if (result.getResult() != Result::IN_PROGRESS) return result;
+    Move moves[MAX_GENERATED_MOVES];
+    if (board.generateLegalMoves(moves, 0) > 0) return result;
+    if (tc->isClockRunning()) tc->stopClock();
+    finish(judge(0), false);
+    return result;
+}
+
 void Game::notifyTimeForfeit(Side side) {
     Lock lock(mutex);
     checkSide(side);

@@ -44,6 +44,9 @@ class Game {
     // false when no taken-back move is left to replay. A replayed move that ends the game sets
     // the result as playing it did.
     bool redoOneMove();
+    // Ends the game when the side to move has no legal move (mate or stalemate); returns the
+    // result, which is unchanged otherwise.
+    Result endIfNoMoves();
     // The side that overstepped its time loses.
     void notifyTimeForfeit(Side side);
     // Starts a new game from the board's current position: start position, clock reset, no moves,

@@ -22,6 +22,7 @@ SearchResults::SearchResults(int64_t time, int64_t nodes, int32_t depth, int32_t
       pv(std::move(pv)) {}
 
 std::string SearchResults::getPvString(Board& board, bool numbered) const {
+    if (pv.empty()) return "";
     return Moves::toPvString(std::span<const Move>(pv), board, numbered);
 }
 

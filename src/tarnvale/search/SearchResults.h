@@ -32,7 +32,7 @@ class SearchResults {
     // The report closes its iteration.
     bool isPlyCompleted() const { return movesDone == movesTotal; }
 
-    // The variation as move text, played on board (which is left as it was).
+    // The variation as move text, played on board (which is left as it was); empty without one.
     std::string getPvString(Board& board, bool numbered) const;
     // Result row: depth, progress, time, nodes, score, then the numbered variation wrapped at 79.
     std::string toString(Board& board) const;

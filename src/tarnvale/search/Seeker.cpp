@@ -61,13 +61,22 @@ void Seeker::search(const Board& source, int32_t maxDepth, int64_t targetMs, int
     searchStartMillis = now();
     board = source;
     nextTimeCheck = TIME_CHECK_INTERVAL;
-    midx = board.generateLegalMoves(moves.get(), 0);
-    const int32_t n = midx;
     if (maxDepth <= 0 || maxDepth > MAX_DEPTH) maxDepth = MAX_DEPTH;
     if (targetMs < 0) targetMs = std::numeric_limits<int64_t>::max();
     if (maxMs < 0) maxMs = std::numeric_limits<int64_t>::max();
     maxTime = maxMs;
-    stopSearch.store(false, std::memory_order_relaxed);
+    try {
+        runSearch(maxDepth, targetMs);
+    } catch (...) {
+        clearStop();
+        throw;
+    }
+    clearStop();
+}
+
+void Seeker::runSearch(int32_t maxDepth, int64_t targetMs) {
+    midx = board.generateLegalMoves(moves.get(), 0);
+    const int32_t n = midx;
     rootPly = board.getPly();
     nodes = 1;
     table.setBoard(board);
@@ -93,6 +102,14 @@ void Seeker::search(const Board& source, int32_t maxDepth, int64_t targetMs, int
     observer.finished();
     add(totalNodes, nodes);
     add(totalTime, now() - searchStartMillis);
+}
+
+bool Seeker::outOfTime() {
+    if (--nextTimeCheck > 0) return false;
+    nextTimeCheck = TIME_CHECK_INTERVAL;
+    if (now() - searchStartMillis < maxTime - 5) return false;
+    stopSearch.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 Score Seeker::searchRoot(int32_t d, Score alpha, Score beta) {
@@ -152,14 +169,7 @@ SearchResults Seeker::reportResults(int32_t depth, int32_t movesDone, int32_t mo
 // killer credit and no variation update, so a stopped search leaves nothing behind.
 Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
     nodes++;
-    if (--nextTimeCheck <= 0) {
-        nextTimeCheck = TIME_CHECK_INTERVAL;
-        if (now() - searchStartMillis >= maxTime - 5) {
-            stopSearch.store(true, std::memory_order_relaxed);
-            return 0;
-        }
-    }
-    if (stopped()) return 0;
+    if (outOfTime() || stopped()) return 0;
     // Unsigned: a position may start near the end of the ply range and step past it.
     const int32_t ply = static_cast<int32_t>(static_cast<uint32_t>(board.getPly()) -
                                              static_cast<uint32_t>(rootPly));
@@ -329,6 +339,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
 }
 
 Score Seeker::qs(Score alpha, Score beta) {
+    if (outOfTime()) return 0;
     const Score standPat = board.eval(alpha, beta);
     if (standPat > alpha) {
         if (standPat > beta) return standPat;

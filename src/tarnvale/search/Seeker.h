@@ -35,12 +35,17 @@ class Seeker {
 
     // Searches the position of board (which is not touched) to at most maxDepth plies (outside
     // 1..64: 64). No iteration starts after targetMs / 2; an iteration running at maxMs is
-    // interrupted. Negative times mean no limit. Reports to the observer.
+    // interrupted. Negative times mean no limit. Reports to the observer. A stop asked for
+    // before the search began ends it at its first node; the request is cleared when the
+    // search returns.
     void search(const Board& board, int32_t maxDepth, int64_t targetMs, int64_t maxMs);
-    // Asks a running search to stop as soon as possible.
+    // Asks a running or the next search to stop as soon as possible.
     void stopSearching() { stopSearch.store(true, std::memory_order_relaxed); }
+    // Withdraws a stop request (before a search is started).
+    void clearStop() { stopSearch.store(false, std::memory_order_relaxed); }
 
     Table& getTable() { return table; }
+    const Table& getTable() const { return table; }
     // First-move cut-offs in percent of all cut-offs.
     int32_t getFirstCutRatio() const;
     // Statistics line: total time, nodes, speed and first-move cut-offs of all searches.
@@ -57,6 +62,10 @@ class Seeker {
     Score qs(Score alpha, Score beta);
 
     bool stopped() const { return stopSearch.load(std::memory_order_relaxed); }
+    // Counts a node toward the periodic clock check; true (and stopped) once the maximum time
+    // is up.
+    bool outOfTime();
+    void runSearch(int32_t maxDepth, int64_t targetMs);
     // Only the searching thread writes a counter, so a relaxed load and store suffice.
     static void add(std::atomic<int64_t>& counter, int64_t n) {
         counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
