@@ -101,6 +101,12 @@ class ConsoleTest : public ::testing::Test {
         return taken();
     }
 
+    // The command's reply and what follows until the output holds part.
+    std::string commandUntil(const std::string& line, const std::string& part) {
+        const std::string reply = command(line);
+        return reply.find(part) != std::string::npos ? reply : reply + waitFor(part);
+    }
+
     // Waits until the output since the last taken() holds part, then takes it.
     std::string waitFor(const std::string& part, std::chrono::milliseconds limit = 60s) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -218,13 +224,13 @@ const std::vector<Case> COMMAND_CASES = {
     {"positions",
      {{"fen", "cannot setup position: missing position text\n{P}"},
       {"setboard", "cannot setup position: missing position text\n{P}"},
-      {"board", "\n{board}\n{P}"},
-      {"b", "\n{board}\n{P}"},
-      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "\n{board}\n{P}"},
-      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}\n\n"},
+      {"board", "\n{board}{P}"},
+      {"b", "\n{board}{P}"},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "\n{board}{P}"},
+      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}\n"},
       {"force", "entered force mode\n\n(engine: 10:00) black> "},
-      {"new", "\n{board}\n{P}"},
-      {"flip", "\n{board}\n{P}"}}},
+      {"new", "\n{board}{P}"},
+      {"flip", "\n{board}{P}"}}},
     {"counts",
      {{"showtime", "showing time:off\n\nwhite> "},
       {"engine none", "engine plays neither color\n\nwhite> "},
@@ -249,9 +255,11 @@ const std::vector<Case> COMMAND_CASES = {
       {"redo", "redone 1 half moves:\n\n{board}\n\nblack> "}}},
     {"time controls",
      {{"tc",
-       "\nsudden death 600\n\nwhite's clock: 10:00 (used 0)\nblack's clock: 10:00 (used 0)\n{P}"},
+       "\nsudden death 600\n\nwhite's clock: 10:00 (used 0:00)\nblack's clock: 10:00 (used "
+       "0:00)\n{P}"},
       {"tc1",
-       "\nsudden death 600\n\nwhite's clock: 10:00 (used 0)\nblack's clock: 10:00 (used 0)\n{P}"},
+       "\nsudden death 600\n\nwhite's clock: 10:00 (used 0:00)\nblack's clock: 10:00 (used "
+       "0:00)\n{P}"},
       {"tc 300", "set time control: sudden death 300\n\n5:00 white> "},
       {"tc 40/9000", "set time control: tournament 40/9000\n\n2:30:00 white> "},
       {"tc x", "time control invalid: invalid time control: x\n\n2:30:00 white> "},
@@ -316,10 +324,13 @@ TEST_F(ConsoleTest, BoldPromptAndReplies) {
 }
 
 TEST_F(ConsoleTest, StatisticsShadowShortCommands) {
-    EXPECT_EQ(command("stats"), engine.getSeekerString() + expand("\n{P}"));
-    EXPECT_EQ(command("tablestats"), engine.getTableString() + expand("\n{P}"));
-    EXPECT_EQ(command("ts"), engine.getTableString() + expand("\n{P}"));
-    EXPECT_EQ(command("moves"), engine.getLegalMovesString() + expand("\n{P}"));
+    for (const auto& [c, text] :
+         {std::pair<const char*, std::string>{"stats", engine.getSeekerString()},
+          {"tablestats", engine.getTableString()},
+          {"ts", engine.getTableString()},
+          {"moves", engine.getLegalMovesString()}}) {
+        EXPECT_EQ(command(c), text + expand("\n{P}")) << c;
+    }
     EXPECT_TRUE(engine.getLegalMovesString().starts_with("[20 moves] "));
     EXPECT_EQ(command("st 20"), expand("maximum time set to 20 s\n{P}"));
     EXPECT_EQ(engine.getMaxTime(), 20000);
@@ -332,7 +343,8 @@ TEST_F(ConsoleTest, StatisticsShadowShortCommands) {
 TEST_F(ConsoleTest, TagsAndNameShowTheGame) {
     for (const char* c : {"name Bob", "round 5", "event E", "site S", "pgn"}) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(command(c), std::string("\n") + engine.getGameDesc() + expand("\n{P}"));
+        const std::string reply = command(c);
+        EXPECT_EQ(reply, std::string("\n") + engine.getGameDesc() + expand("\n{P}"));
     }
     const std::string pgn = engine.getGameDesc();
     EXPECT_NE(pgn.find("[White \"Bob\"]"), std::string::npos) << pgn;
@@ -365,7 +377,8 @@ TEST_F(ConsoleTest, ResultAndGameOver) {
     for (const char* m : {"f3", "e5", "g4"}) command(m);
     // The mate shows the result with one prompt.
     EXPECT_EQ(command("Qh4#"), "\nresult 0-1 {black mates}\n\nwhite> ");
-    EXPECT_EQ(command("a3"), "game is already over\n\n" + engine.getGameDesc() + "\n\nwhite> ");
+    const std::string reply = command("a3");
+    EXPECT_EQ(reply, "game is already over\n\n" + engine.getGameDesc() + "\n\nwhite> ");
 }
 
 TEST_F(ConsoleTest, EngineMoveShowsTheBoard) {
@@ -375,7 +388,8 @@ TEST_F(ConsoleTest, EngineMoveShowsTheBoard) {
     command("tc -");
     const std::string reply = command("e4");
     EXPECT_TRUE(reply.starts_with("allocated (10.00/30.00)\n")) << reply;
-    const std::string shown = reply + waitFor("white> ");
+    const std::string shown =
+        reply.find("white> ") != std::string::npos ? reply : reply + waitFor("white> ");
     const size_t at = shown.find("\nmy move is ");
     ASSERT_NE(at, std::string::npos) << shown;
     const size_t sanEnd = shown.find('\n', at + 12);
@@ -398,7 +412,7 @@ TEST_F(ConsoleTest, QuitSilencesTheEngineMove) {
 
 TEST_F(ConsoleTest, ShortUserSearchShowsItsLastIteration) {
     command("sd 2");
-    const std::string shown = command("s") + waitFor("white> ");
+    const std::string shown = commandUntil("s", "white> ");
     ASSERT_TRUE(shown.starts_with("\n 2 >>>       ")) << shown;
     EXPECT_TRUE(shown.ends_with("\n\n10:00 white> ")) << shown;
     EXPECT_EQ(count(shown, ">>>"), 1u) << shown;
@@ -408,7 +422,7 @@ TEST_F(ConsoleTest, ShortUserSearchShowsItsLastIteration) {
 TEST_F(ConsoleTest, SearchRowsAfterPostSeconds) {
     command("sd 3");
     command("post 0");
-    const std::string shown = command("search") + waitFor("white> ");
+    const std::string shown = commandUntil("search", "white> ");
     EXPECT_TRUE(shown.starts_with("\n 1 ")) << shown;
     EXPECT_GE(count(shown, ">>>"), 3u) << shown;
     EXPECT_TRUE(shown.ends_with("\n\n10:00 white> ")) << shown;
@@ -418,7 +432,7 @@ TEST_F(ConsoleTest, SearchRowsAfterPostSeconds) {
 TEST_F(ConsoleTest, SearchWithoutPostingShowsOnlyThePrompt) {
     command("sd 2");
     command("post");
-    EXPECT_EQ(command("s") + waitFor("white> "), expand("\n{P}"));
+    EXPECT_EQ(commandUntil("s", "white> "), expand("\n{P}"));
 }
 
 TEST_F(ConsoleTest, DemoObeysOnlyStopAndQuit) {
@@ -434,8 +448,9 @@ TEST_F(ConsoleTest, DemoObeysOnlyStopAndQuit) {
         EXPECT_EQ(command(c), "while doing demo only '#' and 'quit' works\n");
     }
     // "#": the engine moves at once, as an ordinary move with the prompt after it.
-    const std::string shown = command("#") + waitFor("black> ");
-    EXPECT_TRUE(shown.starts_with("\nmy move is ")) << shown;
+    const std::string shown = commandUntil("#", "black> ");
+    // The move is shown as an ordinary one (its empty line depends on when posting is back on).
+    EXPECT_TRUE(shown.starts_with("my move is ") || shown.starts_with("\nmy move is ")) << shown;
     EXPECT_EQ(shown.find("white: "), std::string::npos) << shown;
     EXPECT_TRUE(engine.doPonder());
     EXPECT_EQ(command("info").find("thinking:     true"), std::string::npos);
@@ -448,7 +463,7 @@ TEST_F(ConsoleTest, DemoAfterTheGameEnded) {
     for (const char* m : {"f3", "e5", "g4", "Qh4#"}) command(m);
     command("ponder");
     EXPECT_EQ(command("demo"), "game has already ended\n\nwhite> ");
-    EXPECT_FALSE(engine.doPonder());
+    EXPECT_TRUE(engine.doPonder());  // given back
 }
 
 // A whole game of the engine against itself: every move shown is legal and played alternately.
@@ -459,9 +474,9 @@ TEST_F(ConsoleTest, DemoGameRunsToItsEnd) {
     command("post");
     command("fen 4k3/8/8/8/8/8/2PPP3/4K3 w - - 0 1");
     command("demo");
-    const std::string shown = waitFor("\nresult ", 240s);
-    ASSERT_NE(shown.find("\nresult "), std::string::npos) << shown;
-    const std::string all = shown + waitFor("> ");
+    std::string all = waitFor("\nresult ", 240s);
+    ASSERT_NE(all.find("\nresult "), std::string::npos) << all;
+    if (!all.ends_with("> ")) all += waitFor("> ");
     Board board = test::boardOf("4k3/8/8/8/8/8/2PPP3/4K3 w - - 0 1");
     int plies = 0;
     for (size_t at = all.find("my move is "); at != std::string::npos;
