@@ -1,6 +1,8 @@
-#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::cout << "Tarnvale 0.2.42: the program entry is not built yet." << std::endl;
-    return 0;
+#include "tarnvale/ui/Tarnvale.h"
+
+int main(int argc, char** argv) {
+    return tarnvale::Tarnvale::main(std::vector<std::string>(argv + 1, argv + argc));
 }

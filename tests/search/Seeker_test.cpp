@@ -351,5 +351,43 @@ TEST_F(SeekerTest, PlyNumbersNearTheEndOfTheirRange) {
     EXPECT_EQ(closing.back()->getMove(), makeMove(0, 56, 6));
 }
 
+TEST_F(SeekerTest, AStopAskedBeforeTheSearchEndsItAtOnceAndIsThenForgotten) {
+    const Board board =
+        boardOf("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    seeker.stopSearching();
+    seeker.search(board, 0, -1, -1);
+    EXPECT_EQ(recorder.finishedCalls, 1);
+    EXPECT_EQ(recorder.lastComplete(), nullptr);
+    EXPECT_LT(seeker.getTotalNodes(), 10);
+    seeker.search(board, 3, -1, -1);
+    ASSERT_NE(recorder.lastComplete(), nullptr);
+    EXPECT_EQ(recorder.lastComplete()->getDepth(), 3);
+}
+
+// Positions whose quiescence search alone explodes: the maximum time still holds.
+TEST(SeekerTimeLimitTest, CaptureHeavyPositionsReturnWithinTheirMaximum) {
+    struct Case {
+        const char* fen;
+        int32_t depth;
+        int64_t maxMs;
+    };
+    const Case cases[] = {
+        {"1QK1Qqqq/QQQ1Q1Q1/Qq1Q1q2/3q2Q1/qQ6/QqQqq1q1/3qq1Q1/2k2qQq b - - 0 1", 1, 1000},
+        {"KQ1r4/bRBQRb2/1bRBb2b/1B2r1q1/2RB3q/1Brq3q/q2BRrQ1/k1r2Q2 b - - 0 1", 0, 100},
+    };
+    for (const Case& c : cases) {
+        Table table(1 << 12);
+        Recorder recorder;
+        Seeker seeker(table, recorder);
+        const Board board = test::boardOf(c.fen);
+        const auto start = std::chrono::steady_clock::now();
+        seeker.search(board, c.depth, c.maxMs, c.maxMs);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_LT(took.count(), c.maxMs + 100) << c.fen;
+        EXPECT_EQ(recorder.finishedCalls, 1);
+    }
+}
+
 }  // namespace
 }  // namespace tarnvale

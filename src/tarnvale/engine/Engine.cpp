@@ -127,10 +127,7 @@ bool Engine::stopLocked(Lock& lock, bool holdPonder) {
     const bool wasPondering = ponder.load();
     if (holdPonder) ponder = false;
     seeker.stopSearching();
-    // The search worker itself, or a thread that still has to launch the search it reserved,
-    // cannot wait for that search's end.
-    if (currentSearch == nullptr && !reserving)
-        idle.wait(lock, [this] { return state.load() == IDLE; });
+    waitIdleLocked(lock);
     if (holdPonder) ponder = wasPondering;
     return true;
 }
@@ -143,10 +140,13 @@ void Engine::quietStopLocked(Lock& lock) {
 }
 
 void Engine::waitIdleLocked(Lock& lock) {
+    // The search worker itself, or a thread that still has to launch the search it reserved,
+    // cannot wait for that search's end.
+    if (currentSearch != nullptr || reserving) return;
     while (state.load() != IDLE) {
-        if (currentSearch != nullptr || reserving) return;  // cannot wait for itself
+        // Asked again on every wake-up: another thread may have started a search meanwhile.
         seeker.stopSearching();
-        idle.wait(lock, [this] { return state.load() == IDLE; });
+        idle.wait(lock);
     }
 }
 
@@ -269,8 +269,8 @@ void Engine::thinkLocked(Lock& lock) {
 
 bool Engine::ponderLocked(Lock& lock) {
     if (!game.isInProgress() || !ponder.load()) return false;
+    waitIdleLocked(lock);  // before lcpr is cleared: a stopped ponder search reports no more
     lcpr.reset();
-    waitIdleLocked(lock);
     Board copy = getBoard();
     std::string description = "current position";
     if (hint != NO_MOVE && Moves::isValid(hint, copy)) {
@@ -562,13 +562,17 @@ void Engine::answerUserMoveLocked(Lock& lock, Move userMove) {
     thinkLocked(lock);
 }
 
-int32_t Engine::undoPlies(int32_t n) {
-    Lock lock(mutex);
-    if (!board.canUndoMove()) return 0;
+void Engine::settleForTakeBackLocked(Lock& lock) {
     ++generation;
     const bool wasForced = force.load();
     settleLocked(lock, true);
     force = wasForced;
+}
+
+int32_t Engine::undoPlies(int32_t n) {
+    Lock lock(mutex);
+    if (!board.canUndoMove()) return 0;
+    settleForTakeBackLocked(lock);
     int32_t done = 0;
     try {
         while (done < n && game.takeBackOneMove()) ++done;
@@ -582,10 +586,7 @@ int32_t Engine::undoPlies(int32_t n) {
 int32_t Engine::redoPlies(int32_t n) {
     Lock lock(mutex);
     if (getRedoablePlies() == 0) return 0;
-    ++generation;
-    const bool wasForced = force.load();
-    settleLocked(lock, true);
-    force = wasForced;
+    settleForTakeBackLocked(lock);
     int32_t done = 0;
     try {
         while (done < n && game.isInProgress() && game.redoOneMove()) ++done;

@@ -189,6 +189,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     // Stops every search and waits for a move worker (unless on it). Returns whether a ponder
     // search was among those stopped.
     bool settleLocked(Lock& lock, bool quiet);
+    // Before undo and redo: quiet settle, force mode kept as it was, the found move forgotten.
+    void settleForTakeBackLocked(Lock& lock);
     // Waits until no search runs, stopping whatever runs.
     void waitIdleLocked(Lock& lock);
     // Takes the search slot for a search of the given kind: state set, stop flag cleared.
