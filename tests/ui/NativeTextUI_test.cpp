@@ -429,6 +429,48 @@ TEST_F(ConsoleTest, SearchRowsAfterPostSeconds) {
     EXPECT_EQ(count(shown, "white> "), 1u) << shown;
 }
 
+// Rows of a search are shown once it has run postSeconds; the end of a user search shows the last
+// complete iteration only when no row was shown.
+TEST_F(ConsoleTest, RowsWaitForPostSeconds) {
+    const SearchResults early(1999, 100, 3, 20, 20, NO_MOVE, 15, {});
+    const SearchResults partial(2500, 100, 4, 7, 20, NO_MOVE, 15, {});
+    ui->notifySearchResults(early);
+    EXPECT_EQ(taken(), "");
+    ui->notifyFinishedUserSearch();
+    EXPECT_EQ(taken(), engine.getSearchResultString(early) + "\n\n10:00 white> ");
+
+    // After the prompt, the row starts on a line of its own.
+    ui->notifySearchResults(partial);
+    EXPECT_EQ(taken(), "\n" + engine.getSearchResultString(partial) + "\n");
+    ui->notifyFinishedUserSearch();  // a row was shown: only the empty line and the prompt
+    EXPECT_EQ(taken(), "\n10:00 white> ");
+
+    // The threshold is computed in 64 bits.
+    command("post 2147483647");
+    ui->notifySearchResults(SearchResults(int64_t{1} << 31, 100, 5, 20, 20, NO_MOVE, 15, {}));
+    EXPECT_EQ(taken(), "");
+}
+
+// The table is resized and cleared while a search runs; a ponder search goes on afterwards.
+TEST_F(ConsoleTest, TableChangesWhileSearching) {
+    command("ponder");
+    ASSERT_TRUE(engine.isPondering());
+    EXPECT_EQ(command("table 2k"), expand("resized table to 2,048 slots (48kB) \n{P}"));
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    EXPECT_TRUE(engine.isPondering());
+    command("ponder");
+    command("st 60");
+    command("tt 30");
+    const std::string started = command("s");
+    EXPECT_EQ(started, "\n");
+    EXPECT_TRUE(engine.isSearching());
+    // The search is stopped first: its end shows with its prompt, then the reply and a prompt.
+    const std::string cleared = command("clear");
+    EXPECT_TRUE(cleared.ends_with("\ntable cleared\n\n10:00 white> ")) << cleared;
+    EXPECT_EQ(count(cleared, "white> "), 2u) << cleared;
+    EXPECT_FALSE(engine.isSearching());
+}
+
 TEST_F(ConsoleTest, SearchWithoutPostingShowsOnlyThePrompt) {
     command("sd 2");
     command("post");
