@@ -540,5 +540,37 @@ TEST_F(ConsoleTest, DemoGameRunsToItsEnd) {
     EXPECT_TRUE(reply.ends_with("> ")) << reply;
 }
 
+// The input loop runs the console: intro, the lines as typed, "quit", the farewell, the exit step.
+TEST(ConsoleLoop, RunsUntilQuit) {
+    const std::string logName = tempLogName();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<int> status{-1};
+    {
+        Output out(logName);
+        Table table(1024);
+        Engine engine(table, out);
+        const bool ansi = Text::USE_ANSI.exchange(false);
+        Console ui(engine, out, fds[0]);
+        ui.setExitHandler([&](int s) { status = s; });
+        ui.start();
+        const std::string input = "  sd 2\r\nbogus\nquit\n";
+        ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ui.join();
+        engine.shutdown();
+        Text::USE_ANSI.store(ansi);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(status.load(), 0);
+    const std::string log = readFile(logName);
+    std::filesystem::remove(logName);
+    EXPECT_TRUE(
+        log.ends_with("enter 'help' for a list of available commands\n\n10:00 white> "
+                      "maximum depth set to 2\n\n10:00 white> unknown command: bogus\n\n"
+                      "10:00 white> bye\n"))
+        << log;
+}
+
 }  // namespace
 }  // namespace tarnvale
