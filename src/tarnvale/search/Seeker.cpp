@@ -1,6 +1,7 @@
 #include "tarnvale/search/Seeker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <limits>
 #include <utility>
@@ -279,6 +280,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
 
     if (inCheck) {
         const int32_t end = board.generateCheckEvasions(moves.get(), start);
+        assert(end <= MOVE_STACK_SIZE);
         for (int32_t i = start; i < end; i++) scores[i] = history.getScore(moves[i]);
         if (end - start == 1) depth += SINGLE_REPLY_EXTENSION;
         midx = end;
@@ -289,6 +291,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
     } else {
         // Winning and even captures by static exchange value.
         const int32_t capEnd = board.generateCaptures(moves.get(), start);
+        assert(capEnd <= MOVE_STACK_SIZE);
         for (int32_t i = start; i < capEnd; i++) scores[i] = board.getSeeScore(moves[i]);
         midx = capEnd;
         int32_t next = start;
@@ -315,6 +318,7 @@ Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
         int32_t quietEnd = capEnd;
         if (capEnd + MAX_GENERATED_MOVES <= MOVE_STACK_SIZE) {
             quietEnd = board.generateNonCaptures(moves.get(), capEnd);
+            assert(quietEnd <= MOVE_STACK_SIZE);
         }
         for (int32_t i = capEnd; i < quietEnd; i++) scores[i] = history.getScore(moves[i]);
         midx = quietEnd;
@@ -366,6 +370,7 @@ Score Seeker::qs(Score alpha, Score beta) {
             }
         }
     }
+    assert(end <= MOVE_STACK_SIZE);
     if (end == start) return standPat;
     midx = end;
     for (int32_t i = start; i < end; i++) {
