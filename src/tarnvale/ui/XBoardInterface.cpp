@@ -152,7 +152,8 @@ void XBoardInterface::level(const std::string& line) {
     movesDone = 0;
     tpm = false;
     try {
-        const std::vector<std::string_view> fields = Text::splitAtWhitespace(rest(line, 6));
+        const std::string args = rest(line, 6);  // the fields point into it
+        const std::vector<std::string_view> fields = Text::splitAtWhitespace(args);
         if (fields.empty()) throw InvalidArgumentError("missing moves per period");
         const int32_t moves = Numbers::parseInt(fields[0]);
         // A negative count would leave no move, or fewer than none, to the next control.
