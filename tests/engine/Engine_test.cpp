@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "StdoutCapture.h"
 #include "engine/RecordingUI.h"
 #include "game/ManualClock.h"
 #include "tarnvale/core/Moves.h"
@@ -114,23 +115,13 @@ TEST_F(EngineTest, ADrawingEngineMoveAnnouncesTheDrawFirst) {
         }
     } announcer;
     engine.registerUI(announcer);
-    char name[] = "/tmp/tarnvale-engine-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    const int saved = dup(1);
-    dup2(fd, 1);
+    test::StdoutCapture capture;
     engine.setPosition("k7/P7/2K5/8/8/8/8/8 b - - 0 1");  // Kxa7 is the only move
     engine.go();
     const bool done = ui.waitFor("result");
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
+    const std::string text = capture.finishText();
     ASSERT_TRUE(done);
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::remove(name);
-    EXPECT_EQ(text.str(), "RESULT=1/2-1/2\nmove a8a7\n");
+    EXPECT_EQ(text, "RESULT=1/2-1/2\nmove a8a7\n");
     const Events main = ui.mainEvents();
     ASSERT_EQ(main.size(), 3u);
     EXPECT_EQ(main[0], "allocated 10000/30000");

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "StdoutCapture.h"
 #include "TestBoards.h"
 #include "tarnvale/core/Moves.h"
 #include "tarnvale/engine/Engine.h"
 #include "tarnvale/search/SearchResults.h"
 #include "tarnvale/search/Table.h"
 #include "tarnvale/utils/Output.h"
-#include "ui/StdoutCapture.h"
 
 using tarnvale::Board;
 using tarnvale::Engine;

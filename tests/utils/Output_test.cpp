@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "StdoutCapture.h"
 #include "tarnvale/utils/Text.h"
 
 using tarnvale::Output;
 
 namespace {
+
+using tarnvale::test::StdoutCapture;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,37 +37,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-// Points file descriptor 1 at a temporary file until finish() and returns what was written.
-class StdoutCapture {
-  public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        char path[] = "/tmp/tarnvale_stdout_XXXXXX";
-        const int fd = ::mkstemp(path);
-        path_ = path;
-        saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StdoutCapture() {
-        finish();
-        ::unlink(path_.c_str());
-    }
-    std::string finish() {
-        if (saved_ >= 0) {
-            std::fflush(stdout);
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        return readFile(path_);
-    }
-
-  private:
-    std::string path_;
-    int saved_ = -1;
-};
 
 // A fresh directory with a log file name in it that does not exist yet.
 class OutputTest : public ::testing::Test {
@@ -113,7 +85,7 @@ TEST_F(OutputTest, WithoutLogOnlyStandardOutputIsWritten) {
         out.print("x");
         out.println("y\nz");
     }
-    EXPECT_EQ(capture.finish(), "abc\n\nxy\nz\n");
+    EXPECT_EQ(capture.finishText(), "abc\n\nxy\nz\n");
     EXPECT_NE(::access(log_.c_str(), F_OK), 0);
 }
 
@@ -127,7 +99,7 @@ TEST_F(OutputTest, LogGetsHeaderThenTheSameTextAtOnce) {
     out.println("");
     // Read while the channel is still open: nothing may be held back.
     const std::string log = readFile(log_);
-    EXPECT_EQ(capture.finish(), "abcdef\n\n\n");
+    EXPECT_EQ(capture.finishText(), "abcdef\n\n\n");
 
     const std::vector<std::string> lines = splitLines(log);
     const std::string date = expectHeader(lines, 0);
@@ -162,7 +134,7 @@ TEST_F(OutputTest, DirectLinesSkipTheLog) {
     out.println("logged");
     Output::printlnDirect("direct");
     out.println("logged too");
-    EXPECT_EQ(capture.finish(), "logged\ndirect\nlogged too\n");
+    EXPECT_EQ(capture.finishText(), "logged\ndirect\nlogged too\n");
     const std::vector<std::string> lines = splitLines(readFile(log_));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], "logged");
@@ -204,7 +176,7 @@ TEST_F(OutputTest, ThreadsNeverInterleaveAndLogKeepsConsoleOrder) {
         }
         for (std::thread& th : threads) th.join();
     }
-    const std::vector<std::string> console = splitLines(capture.finish());
+    const std::vector<std::string> console = splitLines(capture.finishText());
     std::vector<std::string> log = splitLines(readFile(log_));
     ASSERT_GE(log.size(), 3u);
     log.erase(log.begin(), log.begin() + 3);

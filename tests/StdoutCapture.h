@@ -30,7 +30,8 @@ class StdoutCapture {
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
-    std::vector<std::string> finish() {
+    // Everything written, as one text.
+    std::string finishText() {
         if (saved_ >= 0) {
             std::fflush(stdout);
             ::dup2(saved_, STDOUT_FILENO);
@@ -38,6 +39,13 @@ class StdoutCapture {
             saved_ = -1;
         }
         std::ifstream in(path_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The lines written.
+    std::vector<std::string> finish() {
+        std::istringstream in(finishText());
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
