@@ -194,6 +194,28 @@ TEST_F(EngineTest, APonderHitNeedsMoreThanAThirdOfTheTarget) {
     }
 }
 
+// Back in the position that was pondered on, but by a take-back and a replay: the pondering
+// that went before them answers nothing at once.
+TEST_F(EngineTest, TakeBackAndReplayEndThePonderClaim) {
+    engine.setTargetTime(3000);
+    engine.setPonder(true);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const std::optional<std::string> hint = engine.getHint();
+    ASSERT_TRUE(hint.has_value());
+    std::this_thread::sleep_for(300ms);  // a complete ponder iteration or more
+    clock->advance(5000);
+    EXPECT_EQ(engine.undoPlies(2), 2);
+    EXPECT_EQ(engine.redoPlies(2), 2);
+    EXPECT_TRUE(engine.isIdle());
+    ui.clear();
+    ASSERT_TRUE(engine.makeUserMove(*hint));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const Events main = ui.mainEvents();
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(main[1], "allocated 3000/30000") << "thinks afresh";
+}
+
 TEST_F(EngineTest, MoveNowPlaysAndAQuietStopDoesNot) {
     engine.setMaxDepth(0);
     engine.setTargetTime(60000);
