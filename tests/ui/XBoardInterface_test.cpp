@@ -117,7 +117,9 @@ TEST(XBoardInterface, CommandRepliesFollowTheTable) {
         {{"st 30", "time 5000", "level 40 5 0", "time 5000"}, {"time -> 1250/3125"}},
         {{"st x", "time 5000"}, {"Error (invalid time): st x"}},
         // Moves counted in the period: two moves per period, undo going back over its start.
-        {{"level 2 5 0", "force", "e2e4", "time 1000", "e7e5", "time 1000", "undo", "time 1000"},
+        // nopost: the think that undo starts in force mode reports nothing meanwhile
+        {{"nopost", "level 2 5 0", "force", "e2e4", "time 1000", "e7e5", "time 1000", "undo",
+          "time 1000"},
          {"time -> 10000/1000", "time -> 5000/1000", "time -> 10000/1000"}},
         // With 40 moves a period, undo at 0 gives 39 and remove at 0 gives 38.
         {{"force", "e2e4", "e7e5", "level 40 5 0", "undo", "time 3900"}, {"time -> 39000/3900"}},
