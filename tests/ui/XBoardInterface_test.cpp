@@ -131,7 +131,8 @@ TEST(XBoardInterface, CommandRepliesFollowTheTable) {
          {"Error (could not undo move): undo", "Error (could not undo two moves): remove"}},
         {{"force", "e2e4", "remove"}, {"Error (could not undo two moves): remove"}},
         {{"exit"}, {"Illegal move (*): exit"}},
-        {{"white", "e2e4"}, {"Error (received move while thinking): e2e4"}},
+        // The engine takes White, which is to move, and thinks (posting off here).
+        {{"nopost", "white", "e2e4"}, {"Error (received move while thinking): e2e4"}},
         {{"force", "f2f3", "e7e5", "g2g4", "d8h4", "a2a3", "go"},
          {"0-1 {*", "Illegal move (game over): a2a3", "Error (game is over): go"}},
         {{"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "setboard"},
