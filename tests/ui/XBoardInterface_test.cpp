@@ -122,7 +122,8 @@ TEST(XBoardInterface, CommandRepliesFollowTheTable) {
           "time 1000"},
          {"time -> 10000/1000", "time -> 5000/1000", "time -> 10000/1000"}},
         // With 40 moves a period, undo at 0 gives 39 and remove at 0 gives 38.
-        {{"force", "e2e4", "e7e5", "level 40 5 0", "undo", "time 3900"}, {"time -> 39000/3900"}},
+        {{"nopost", "force", "e2e4", "e7e5", "level 40 5 0", "undo", "time 3900"},
+         {"time -> 39000/3900"}},
         {{"force", "e2e4", "e7e5", "level 40 5 0", "remove", "time 3900"}, {"time -> 19500/3900"}},
         // Refused moves and the move that ends the game are not counted.
         {{"level 3 5 0", "force", "e2e5", "f2f3", "e7e5", "g2g4", "d8h4", "time 3000"},
