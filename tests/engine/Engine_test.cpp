@@ -321,6 +321,26 @@ TEST_F(EngineTest, ReportTexts) {
     EXPECT_EQ(engine.getPvString(empty), "");
 }
 
+// The think goes on after a table operation, with what is left of its time, and moves once.
+TEST_F(EngineTest, ResizingWhileThinkingThinksOn) {
+    engine.setMaxDepth(0);
+    engine.setTargetTime(60000);
+    engine.setMaxTime(60000);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("search"));
+    engine.resizeTable(1 << 11);
+    engine.clearTable();
+    EXPECT_TRUE(engine.isThinking());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 0u);
+    clock->advance(59800);  // 200 ms left
+    engine.clearTable();
+    ASSERT_TRUE(ui.waitFor("move ", 1, 10s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 1u);
+    EXPECT_EQ(ui.count("allocated"), 1u);
+}
+
 TEST_F(EngineTest, ResizingWhilePonderingPondersAgain) {
     engine.setPonder(true);
     ASSERT_TRUE(ui.waitFor("pondering"));
