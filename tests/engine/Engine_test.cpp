@@ -73,13 +73,16 @@ TEST_F(EngineTest, RefusalsComeInTheirOrder) {
     EXPECT_FALSE(engine.makeUserMove("e9e4"));
     engine.newGame();
     EXPECT_FALSE(engine.makeUserMove("e2e5"));
-    engine.play(WHITE, false);
+    engine.setMaxDepth(0);      // a long think: the engine is still to move below
+    engine.play(WHITE, false);  // the engine takes the side to move and thinks
+    EXPECT_TRUE(engine.isThinking());
     EXPECT_FALSE(engine.makeUserMove("e2e4"));  // White is the engine's side
     const Events main = ui.mainEvents();
-    ASSERT_EQ(main.size(), 4u);
+    ASSERT_EQ(main.size(), 5u);
     EXPECT_EQ(main[1], "gameover e9e4");
     EXPECT_EQ(main[2].rfind("illegal e2e5 (", 0), 0u);
-    EXPECT_EQ(main[3], "notyourturn e2e4");
+    EXPECT_EQ(main[3], "allocated 10000/30000");
+    EXPECT_EQ(main[4], "notyourturn e2e4");
 }
 
 TEST_F(EngineTest, AMatingUserMoveGivesTheResultOnly) {
@@ -131,11 +134,18 @@ TEST_F(EngineTest, ADrawingEngineMoveAnnouncesTheDrawFirst) {
     engine.shutdown();  // before the announcer goes
 }
 
+// Set up with the engine to move, or told to go in force mode.
 TEST_F(EngineTest, TheEngineToMoveWithoutMovesSendsTheResult) {
-    engine.setPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
-    EXPECT_TRUE(engine.go());
+    const char* stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    engine.setPosition(stalemate);
     ASSERT_TRUE(ui.waitFor("result"));
     EXPECT_EQ(ui.mainEvents(), Events{"result 1/2-1/2 {stalemate}"});
+    EXPECT_TRUE(engine.isInForceMode());
+    EXPECT_FALSE(engine.go());
+    engine.setPosition(stalemate);  // force mode stays on: no think
+    EXPECT_EQ(ui.count("result"), 1u);
+    EXPECT_TRUE(engine.go());
+    ASSERT_TRUE(ui.waitFor("result", 2));
     EXPECT_TRUE(engine.isInForceMode());
 }
 
@@ -182,6 +192,28 @@ TEST_F(EngineTest, APonderHitNeedsMoreThanAThirdOfTheTarget) {
         else
             EXPECT_EQ(main[1], "allocated 3000/30000") << "thinks again";
     }
+}
+
+// Back in the position that was pondered on, but by a take-back and a replay: the pondering
+// that went before them answers nothing at once.
+TEST_F(EngineTest, TakeBackAndReplayEndThePonderClaim) {
+    engine.setTargetTime(3000);
+    engine.setPonder(true);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const std::optional<std::string> hint = engine.getHint();
+    ASSERT_TRUE(hint.has_value());
+    std::this_thread::sleep_for(300ms);  // a complete ponder iteration or more
+    clock->advance(5000);
+    EXPECT_EQ(engine.undoPlies(2), 2);
+    EXPECT_EQ(engine.redoPlies(2), 2);
+    EXPECT_TRUE(engine.isIdle());
+    ui.clear();
+    ASSERT_TRUE(engine.makeUserMove(*hint));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const Events main = ui.mainEvents();
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(main[1], "allocated 3000/30000") << "thinks afresh";
 }
 
 TEST_F(EngineTest, MoveNowPlaysAndAQuietStopDoesNot) {
@@ -287,6 +319,26 @@ TEST_F(EngineTest, ReportTexts) {
     EXPECT_EQ(engine.getBoardString(), engine.getBoard().toFlippedString());
     const SearchResults empty(0, 1, 0, 0, 0, NO_MOVE, -31999, {});
     EXPECT_EQ(engine.getPvString(empty), "");
+}
+
+// The think goes on after a table operation, with what is left of its time, and moves once.
+TEST_F(EngineTest, ResizingWhileThinkingThinksOn) {
+    engine.setMaxDepth(0);
+    engine.setTargetTime(60000);
+    engine.setMaxTime(60000);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("search"));
+    engine.resizeTable(1 << 11);
+    engine.clearTable();
+    EXPECT_TRUE(engine.isThinking());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 0u);
+    clock->advance(59800);  // 200 ms left
+    engine.clearTable();
+    ASSERT_TRUE(ui.waitFor("move ", 1, 10s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 1u);
+    EXPECT_EQ(ui.count("allocated"), 1u);
 }
 
 TEST_F(EngineTest, ResizingWhilePonderingPondersAgain) {
