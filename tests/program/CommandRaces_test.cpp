@@ -269,30 +269,31 @@ const std::vector<Script> SCRIPTS = {
       {Do::USER, "e7e5"},
       {Do::MOVE}}},
     {"white_after_undo_in_force_mode",
-     {{Do::SEND, "st 3"},
+     {{Do::SEND, "st 2"},
       {Do::SEND, "force"},
       {Do::USER, "e2e4"},
       {Do::USER, "e7e5"},
       {Do::BACK, "undo"},
       {Do::SEND, "white"},
-      {Do::NO_MOVE, "", 3500},
+      {Do::NO_MOVE, "", 2500},
       {Do::USER, "e7e6"},
       {Do::MOVE}}},
     {"go_while_thinking",
      {{Do::SEND, "level 0 5 0"},
-      {Do::SEND, "time 3000"},
-      {Do::SEND, "otim 3000"},
+      {Do::SEND, "time 1500"},
+      {Do::SEND, "otim 1500"},
       {Do::USER, "e2e4"},
       {Do::PAUSE, "", 150},
       {Do::SEND, "go"},
       {Do::MOVE},
-      {Do::NO_MOVE, "", 2000},
+      {Do::NO_MOVE, "", 1500},
       {Do::USER},
       {Do::MOVE}}},
     {"end_of_input_while_thinking",
      {{Do::SEND, "st 1"}, {Do::USER, "e2e4"}, {Do::CLOSE}, {Do::MOVE}}},
     {"setboard_counters",
-     {{Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1073741824"},
+     {{Do::SEND, "st 1"},
+      {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1073741824"},
       {Do::REPLY, "tellusererror Illegal Position (invalid full move number)"},
       {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 2147483647 1"},
       {Do::REPLY, "tellusererror Illegal Position (invalid half move clock)"},
@@ -379,7 +380,7 @@ TEST(CommandRaces, HintedMovePlayedAfterRemove) {
         Board start;
         const std::optional<Move> again = legalMove(start, hint);
         if (!again) continue;  // not a move of the start position: try another first move
-        std::this_thread::sleep_for(2s);
+        std::this_thread::sleep_for(1500ms);
         x.takeBack("remove");
         x.send("time 3000");
         x.send("otim 3000");
@@ -417,7 +418,7 @@ TEST(CommandRaces, EndOfInputStopsPondering) {
     std::this_thread::sleep_for(500ms);
     EXPECT_GE(cpuTicks() - before, hz / 5) << "no ponder search to stop";
     p.closeInput();
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(500ms);
     before = cpuTicks();
     std::this_thread::sleep_for(1s);
     EXPECT_LE(cpuTicks() - before, hz / 5) << "still busy after the end of input";
@@ -485,6 +486,13 @@ class Console {
         return waitUntil(endsWithPrompt, limit);
     }
 
+    // The engine's move shown and the prompt after it.
+    std::string waitForMove() {
+        return waitUntil([](const std::string& s) {
+            return s.find("my move is ") != std::string::npos && endsWithPrompt(s);
+        });
+    }
+
     // The command and its output up to the prompt.
     std::string command(const std::string& line, std::chrono::milliseconds limit = LONG) {
         send(line);
@@ -535,6 +543,17 @@ Lines shownMoves(const std::string& text) {
     return moves;
 }
 
+// The moves of the "[engine: pondering on X]" notices in the text.
+Lines ponderedOn(const std::string& text) {
+    Lines moves;
+    const std::string mark = "[engine: pondering on ";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        moves.push_back(text.substr(from, text.find(']', from) - from));
+    }
+    return moves;
+}
+
 // The moves shown are legal in turn on the board.
 void playShown(Board& board, const std::string& text) {
     for (const std::string& san : shownMoves(text)) {
@@ -544,19 +563,18 @@ void playShown(Board& board, const std::string& text) {
 
 TEST(CommandRaces, ConsolePlayotherWhileThinking) {
     Console c;
-    c.setThinkSeconds(2);
+    c.setThinkSeconds(1);
     Board board;
     play(board, "e4");
     c.send("e4");
     c.send("playother");
     std::string shown = c.waitForPrompt();
-    shown += c.outputFor(2s);
+    shown += c.outputFor(1500ms);
     EXPECT_EQ(0u, count(shown, "my move is")) << shown;
     EXPECT_TRUE(shown.ends_with("black> ")) << shown;
     play(board, "e5");
     c.send("e5");
-    shown = c.waitFor("my move is");
-    shown += c.waitForPrompt();
+    shown = c.waitForMove();
     ASSERT_EQ(1u, shownMoves(shown).size()) << shown;
     playShown(board, shown);
     EXPECT_TRUE(shown.ends_with("black> ")) << shown;
@@ -564,14 +582,13 @@ TEST(CommandRaces, ConsolePlayotherWhileThinking) {
 
 TEST(CommandRaces, ConsoleGoWhileThinking) {
     Console c;
-    c.setThinkSeconds(2);
+    c.setThinkSeconds(1);
     Board board;
     play(board, "e4");
     c.send("e4");
     c.send("go");
-    std::string shown = c.waitFor("my move is");
-    shown += c.waitForPrompt();
-    shown += c.outputFor(1500ms);
+    std::string shown = c.waitForMove();
+    shown += c.outputFor(1200ms);
     ASSERT_EQ(1u, shownMoves(shown).size()) << shown;
     playShown(board, shown);
     EXPECT_TRUE(shown.ends_with("white> ")) << shown;
@@ -579,8 +596,7 @@ TEST(CommandRaces, ConsoleGoWhileThinking) {
     const std::string mine = firstLegalMove(board);
     ASSERT_TRUE(play(board, mine));
     c.send(mine);
-    shown = c.waitFor("my move is");
-    shown += c.waitForPrompt();
+    shown = c.waitForMove();
     ASSERT_EQ(1u, shownMoves(shown).size()) << shown;
     playShown(board, shown);
 }
@@ -620,22 +636,24 @@ TEST(CommandRaces, ConsoleTableWhileThinkingAndPondering) {
     std::string shown = c.waitFor("resized table to ");
     const auto resized = Clock::now();
     ASSERT_EQ(std::string::npos, shown.find("my move is")) << "the move came at once:\n" << shown;
-    shown += c.waitFor("my move is");
+    shown += c.waitForMove();
     EXPECT_GE(msSince(resized), 500) << "the move came at once:\n" << shown;
-    shown += c.waitForPrompt();
     EXPECT_NE(std::string::npos, shown.find("resized table to 65,536 slots")) << shown;
 
+    // Pondering on the predicted reply; the resize starts that search again.
     c.command("showponder");
     c.send("ponder");
     shown = c.waitUntil([](const std::string& s) {
         return s.find("pondering: on") != std::string::npos && endsWithPrompt(s);
     });
-    ASSERT_EQ(1u, count(shown, "[engine: pondering on ")) << shown;
+    const Lines first = ponderedOn(shown);
+    ASSERT_EQ(1u, first.size()) << shown;
     c.send("table 1M");
     shown = c.waitUntil([](const std::string& s) {
         return s.find("resized table to 1,048,576 slots") != std::string::npos &&
-               s.find("[engine: pondering on ") != std::string::npos && endsWithPrompt(s);
+               !ponderedOn(s).empty() && endsWithPrompt(s);
     });
+    EXPECT_EQ(first, ponderedOn(shown)) << shown;
 }
 
 TEST(CommandRaces, ConsoleTableCappedToMemory) {
