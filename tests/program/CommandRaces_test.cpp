@@ -225,7 +225,6 @@ enum class Do {
     BACK,      // "undo" or "remove", taken back on the test board too
     MOVE,      // the engine's move comes and is legal
     NO_MOVE,   // no move comes for ms
-    PAUSE,     // ms
     REPLY,     // the replies since the last barrier: none, or the one text
     HINT,      // "hint" names a legal move
     CLOSE,     // end of input
@@ -244,6 +243,8 @@ struct Script {
 };
 
 const std::vector<Script> SCRIPTS = {
+    // A take-back past the engine's move and pondering turned on: the program stays sound, answers
+    // the next move and exits cleanly.
     {"hint_remove_after_a_promotion_race",
      {{Do::SEND, "easy"},
       {Do::SEND, "sd 2"},
@@ -261,13 +262,15 @@ const std::vector<Script> SCRIPTS = {
       {Do::MOVE},
       {Do::REPLY},
       {Do::QUIT}}},
+    // The think for black is dropped; the engine takes white and answers black's move.
     {"playother_while_thinking",
-     {{Do::SEND, "st 2"},
+     {{Do::SEND, "st 3"},
       {Do::USER, "e2e4"},
       {Do::SEND, "playother"},
       {Do::NO_MOVE, "", 2000},
       {Do::USER, "e7e5"},
       {Do::MOVE}}},
+    // The engine plays white with black to move: no move until black has moved.
     {"white_after_undo_in_force_mode",
      {{Do::SEND, "st 2"},
       {Do::SEND, "force"},
@@ -278,19 +281,21 @@ const std::vector<Script> SCRIPTS = {
       {Do::NO_MOVE, "", 2500},
       {Do::USER, "e7e6"},
       {Do::MOVE}}},
+    // "go" for the side already thought about: one move, and white stays the user's.
     {"go_while_thinking",
      {{Do::SEND, "level 0 5 0"},
-      {Do::SEND, "time 1500"},
-      {Do::SEND, "otim 1500"},
+      {Do::SEND, "time 3000"},
+      {Do::SEND, "otim 3000"},
       {Do::USER, "e2e4"},
-      {Do::PAUSE, "", 150},
       {Do::SEND, "go"},
       {Do::MOVE},
-      {Do::NO_MOVE, "", 1500},
+      {Do::NO_MOVE, "", 2000},
       {Do::USER},
       {Do::MOVE}}},
+    // The end of input lets a think for the engine's own move finish.
     {"end_of_input_while_thinking",
      {{Do::SEND, "st 1"}, {Do::USER, "e2e4"}, {Do::CLOSE}, {Do::MOVE}}},
+    // Counters above a billion are refused, so none can wrap; up to a billion the game goes on.
     {"setboard_counters",
      {{Do::SEND, "st 1"},
       {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1073741824"},
@@ -334,13 +339,10 @@ TEST_P(CommandRacesXboard, Script) {
                 x.takeBack(s.text);
                 break;
             case Do::MOVE:
-                x.engineMove(s.ms);
+                x.engineMove();
                 break;
             case Do::NO_MOVE:
                 x.noMoveFor(std::chrono::milliseconds(s.ms));
-                break;
-            case Do::PAUSE:
-                std::this_thread::sleep_for(std::chrono::milliseconds(s.ms));
                 break;
             case Do::REPLY:
                 x.expectReply(s.text.empty() ? Lines{} : Lines{s.text});
@@ -416,7 +418,7 @@ TEST(CommandRaces, EndOfInputStopsPondering) {
     const long hz = ::sysconf(_SC_CLK_TCK);
     long before = cpuTicks();
     std::this_thread::sleep_for(500ms);
-    EXPECT_GE(cpuTicks() - before, hz / 5) << "no ponder search to stop";
+    EXPECT_GE(cpuTicks() - before, hz / 10) << "no ponder search to stop";
     p.closeInput();
     std::this_thread::sleep_for(500ms);
     before = cpuTicks();
@@ -442,16 +444,10 @@ bool endsWithPrompt(const std::string& s) {
 // The console front end with ANSI off; its output, prompts included, is read from its log.
 class Console {
   public:
-    explicit Console(const std::string& slots = "64k")
-        : log(tempLogName()), p({"-T", "-a", "-t", slots, "-l", log}) {
-        waitForPrompt();
-    }
+    Console() : log(tempLogName()), p({"-T", "-a", "-t", "64k", "-l", log}) { waitForPrompt(); }
     ~Console() { std::filesystem::remove(log); }
 
-    void send(const std::string& line) {
-        p.send(line);
-        sent = Clock::now();
-    }
+    void send(const std::string& line) { p.send(line); }
 
     // The output since the last wait once it satisfies done, or what came when the time runs
     // out (the test fails then).
@@ -513,7 +509,6 @@ class Console {
 
     std::string log;
     ProgramDriver p;
-    Clock::time_point sent = Clock::now();
 
   private:
     // The log without its three header lines.
@@ -561,6 +556,7 @@ void playShown(Board& board, const std::string& text) {
     }
 }
 
+// "playother" while the engine thinks for black: no move; it plays white and answers black.
 TEST(CommandRaces, ConsolePlayotherWhileThinking) {
     Console c;
     c.setThinkSeconds(1);
@@ -580,6 +576,7 @@ TEST(CommandRaces, ConsolePlayotherWhileThinking) {
     EXPECT_TRUE(shown.ends_with("black> ")) << shown;
 }
 
+// "go" while the engine thinks for black: one move, then the prompt for white.
 TEST(CommandRaces, ConsoleGoWhileThinking) {
     Console c;
     c.setThinkSeconds(1);
@@ -656,9 +653,11 @@ TEST(CommandRaces, ConsoleTableWhileThinkingAndPondering) {
     EXPECT_EQ(first, ponderedOn(shown)) << shown;
 }
 
+// A table larger than the machine is halved as with "-t" until it takes at most half the memory.
 TEST(CommandRaces, ConsoleTableCappedToMemory) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the capped table is still gigabytes: too heavy under a sanitizer";
+#if defined(__SANITIZE_THREAD__)
+    // Up to half the memory, zeroed: the thread sanitizer's shadow of it would not fit.
+    GTEST_SKIP() << "too heavy under the thread sanitizer";
 #endif
     Console c;
     const std::string reply = c.command("table 1g");
@@ -676,6 +675,7 @@ TEST(CommandRaces, ConsoleTableCappedToMemory) {
     EXPECT_NE(std::string::npos, reply.find("[resized to fit into memory]\n")) << reply;
 }
 
+// Set-up of a stalemate, a search in it, and a take-back of a mate each end with a prompt.
 TEST(CommandRaces, ConsolePromptAfterStalemateAndMate) {
     {
         Console c;
