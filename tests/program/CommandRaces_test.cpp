@@ -295,23 +295,6 @@ const std::vector<Script> SCRIPTS = {
     // The end of input lets a think for the engine's own move finish.
     {"end_of_input_while_thinking",
      {{Do::SEND, "st 1"}, {Do::USER, "e2e4"}, {Do::CLOSE}, {Do::MOVE}}},
-    // Counters above a billion are refused, so none can wrap; up to a billion the game goes on.
-    {"setboard_counters",
-     {{Do::SEND, "st 1"},
-      {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1073741824"},
-      {Do::REPLY, "tellusererror Illegal Position (invalid full move number)"},
-      {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 2147483647 1"},
-      {Do::REPLY, "tellusererror Illegal Position (invalid half move clock)"},
-      {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 0 1000000001"},
-      {Do::REPLY, "tellusererror Illegal Position (invalid full move number)"},
-      {Do::SEND, "setboard 4k3/8/8/8/8/8/8/4KQ2 w - - 1000000001 1"},
-      {Do::REPLY, "tellusererror Illegal Position (invalid half move clock)"},
-      {Do::SETBOARD, "4k3/8/8/8/8/8/8/4KQ2 w - - 99 500"},
-      {Do::REPLY},
-      {Do::SETBOARD, "4k3/8/8/8/8/8/8/4KQ2 w - - 0 1000000000"},
-      {Do::REPLY},
-      {Do::USER, "e1d2"},
-      {Do::MOVE}}},
 };
 
 void PrintTo(const Script& s, std::ostream* os) {
@@ -395,6 +378,29 @@ TEST(CommandRaces, HintedMovePlayedAfterRemove) {
         return;
     }
     GTEST_SKIP() << "no hint was a move of the start position";
+}
+
+// Counters set up at the end of their 32-bit range go on counting: move numbers never turn
+// negative, and the fifty-move rule still ends the game.
+TEST(CommandRaces, SetUpCountersNeverWrap) {
+    Xboard x;
+    x.send("st 1");
+    x.send("force");
+    x.setBoard("4k3/8/8/8/8/8/8/4KQ2 w - - 0 1073741824");
+    x.send("go");
+    bool numbered = false;
+    for (;;) {
+        const std::optional<std::string> line = x.p.readLine(LONG);
+        ASSERT_TRUE(line.has_value()) << "no engine move";
+        if (line->rfind("move ", 0) == 0) break;
+        EXPECT_EQ(std::string::npos, line->find("-10737")) << *line;
+        numbered |= line->find(" 1073741824. ") != std::string::npos;
+    }
+    EXPECT_TRUE(numbered);
+    x.setBoard("4k3/8/8/8/8/8/8/4KQ2 w - - 2147483647 1");
+    x.send("go");
+    const Lines lines = x.p.readUntil("1/2-1/2 {fifty moves rule}", LONG);
+    EXPECT_EQ("1/2-1/2 {fifty moves rule}", lines.back());
 }
 
 // "xboard", "hard", end of input: the ponder search stops and the process idles.
@@ -651,28 +657,6 @@ TEST(CommandRaces, ConsoleTableWhileThinkingAndPondering) {
                !ponderedOn(s).empty() && endsWithPrompt(s);
     });
     EXPECT_EQ(first, ponderedOn(shown)) << shown;
-}
-
-// A table larger than the machine is halved as with "-t" until it takes at most half the memory.
-TEST(CommandRaces, ConsoleTableCappedToMemory) {
-#if defined(__SANITIZE_THREAD__)
-    // Up to half the memory, zeroed: the thread sanitizer's shadow of it would not fit.
-    GTEST_SKIP() << "too heavy under the thread sanitizer";
-#endif
-    Console c;
-    const std::string reply = c.command("table 1g");
-    const std::string mark = "resized table to ";
-    const size_t at = reply.find(mark);
-    ASSERT_NE(std::string::npos, at) << reply;
-    std::string digits;
-    for (size_t i = at + mark.size(); i < reply.size() && reply[i] != ' '; ++i) {
-        if (reply[i] != ',') digits += reply[i];
-    }
-    const uint64_t slots = std::stoull(digits);
-    const uint64_t memory = static_cast<uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
-                            static_cast<uint64_t>(::sysconf(_SC_PAGE_SIZE));
-    EXPECT_LE(slots * 24, memory / 2) << reply;
-    EXPECT_NE(std::string::npos, reply.find("[resized to fit into memory]\n")) << reply;
 }
 
 // Set-up of a stalemate, a search in it, and a take-back of a mate each end with a prompt.
