@@ -6,11 +6,13 @@
 #
 # Each game is an xboard run of its own, Tarnvale being xboard's first program (White) in one and
 # its second program (Black) in the other. Faults are told apart by the program xboard names:
-# - ours fail the run at once: an unfinished game, an illegal move or a refused command in xboard's
-#   debug file, a forfeit or a loss on time of ours, Tarnvale dying or not taking input;
+# - a fault of ours fails the run at once: an illegal move or a refused command in xboard's debug
+#   file, a forfeit or a loss on time of ours, Tarnvale dying or not taking input; so does a game
+#   xboard does not finish;
 # - when the opponent dies or stops taking input (xboard cannot write to it or read from it, or it
 #   exits), or forfeits, the game is played again, three tries in all; failing the third time, the
-#   opponent fails the run.
+#   opponent fails the run. (xboard does not notice an opponent that dies while thinking on its
+#   move: that one loses on time, and the game counts.)
 # Overrides: GAMES_ENGINE (our side's program), GAMES_OPPONENT (the opponent's command line),
 # GAMES_TC and GAMES_INC (the clock), GAMES_TIMEOUT (wall-clock seconds a game may take).
 #
