@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tarnvale/core/Board.h"
+#include "tarnvale/core/Moves.h"
 #include "tarnvale/core/Position.h"
 
 using namespace tarnvale;
@@ -91,6 +92,21 @@ TEST(DrawRules, RepetitionWalkStaysWithinTheChain) {
     EXPECT_FALSE(b.drawnBy3xRepetition());
     shuffleKnights(b);
     EXPECT_TRUE(b.drawnBy3xRepetition());
+}
+
+// The largest counters a description can give go on counting: the fifty-move rule still holds
+// and move numbers never turn negative.
+TEST(DrawRules, CountersFromADescriptionNeverWrap) {
+    Board b = boardOf("6k1/8/8/8/8/8/8/R5K1 w - - 2147483647 1073741824");
+    ASSERT_TRUE(b.doMove(makeMove(sq("a1"), sq("a2"), 6)));
+    EXPECT_EQ(b.getIdle(), int64_t{2147483648});
+    EXPECT_EQ(b.getPly(), int64_t{2147483647});
+    EXPECT_TRUE(b.drawnBy50MovesRule());
+    ASSERT_TRUE(b.doMove(makeMove(sq("g8"), sq("g7"), 11)));
+    EXPECT_EQ(b.getPly(), int64_t{2147483648});
+    const Move line[] = {makeMove(sq("a2"), sq("a7"), 6), makeMove(sq("g7"), sq("g6"), 11)};
+    EXPECT_EQ(Moves::toPvString(line, b, true), "1073741825. Ra7+ Kg6");
+    EXPECT_EQ(Position(b).toString(6, 0), "8/6k1/8/8/8/8/R7/6K1 w - - 2147483649 1073741825");
 }
 
 TEST(DrawRules, MaterialQueries) {

@@ -73,13 +73,16 @@ TEST_F(EngineTest, RefusalsComeInTheirOrder) {
     EXPECT_FALSE(engine.makeUserMove("e9e4"));
     engine.newGame();
     EXPECT_FALSE(engine.makeUserMove("e2e5"));
-    engine.play(WHITE, false);
+    engine.setMaxDepth(0);      // a long think: the engine is still to move below
+    engine.play(WHITE, false);  // the engine takes the side to move and thinks
+    EXPECT_TRUE(engine.isThinking());
     EXPECT_FALSE(engine.makeUserMove("e2e4"));  // White is the engine's side
     const Events main = ui.mainEvents();
-    ASSERT_EQ(main.size(), 4u);
+    ASSERT_EQ(main.size(), 5u);
     EXPECT_EQ(main[1], "gameover e9e4");
     EXPECT_EQ(main[2].rfind("illegal e2e5 (", 0), 0u);
-    EXPECT_EQ(main[3], "notyourturn e2e4");
+    EXPECT_EQ(main[3], "allocated 10000/30000");
+    EXPECT_EQ(main[4], "notyourturn e2e4");
 }
 
 TEST_F(EngineTest, AMatingUserMoveGivesTheResultOnly) {
@@ -131,11 +134,18 @@ TEST_F(EngineTest, ADrawingEngineMoveAnnouncesTheDrawFirst) {
     engine.shutdown();  // before the announcer goes
 }
 
+// Set up with the engine to move, or told to go in force mode.
 TEST_F(EngineTest, TheEngineToMoveWithoutMovesSendsTheResult) {
-    engine.setPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
-    EXPECT_TRUE(engine.go());
+    const char* stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    engine.setPosition(stalemate);
     ASSERT_TRUE(ui.waitFor("result"));
     EXPECT_EQ(ui.mainEvents(), Events{"result 1/2-1/2 {stalemate}"});
+    EXPECT_TRUE(engine.isInForceMode());
+    EXPECT_FALSE(engine.go());
+    engine.setPosition(stalemate);  // force mode stays on: no think
+    EXPECT_EQ(ui.count("result"), 1u);
+    EXPECT_TRUE(engine.go());
+    ASSERT_TRUE(ui.waitFor("result", 2));
     EXPECT_TRUE(engine.isInForceMode());
 }
 

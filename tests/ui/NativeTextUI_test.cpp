@@ -214,8 +214,9 @@ const std::vector<Case> COMMAND_CASES = {
       {"round a", "no round given/round invalid\n{P}"},
       {"event", "no event given\n{P}"},
       {"site", "no site given\n{P}"},
-      {"engine white", "engine plays white\n\n"},
-      {"name Bob", "you may not set name of the engine\n\n"}}},
+      // The engine takes the side to move and thinks: no prompt until its move.
+      {"engine white", "engine plays white\n"},
+      {"name Bob", "you may not set name of the engine\n"}}},
     {"engine sides",
      {{"engine", "you must specify a side for the engine\n{P}"},
       {"engine w", "invalid side for engine\n{P}"},
@@ -227,7 +228,8 @@ const std::vector<Case> COMMAND_CASES = {
       {"board", "\n{board}{P}"},
       {"b", "\n{board}{P}"},
       {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "\n{board}{P}"},
-      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}\n"},
+      // The engine is to move: it thinks, and force mode stops it.
+      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}"},
       {"force", "entered force mode\n\n(engine: 10:00) black> "},
       {"new", "\n{board}{P}"},
       {"flip", "\n{board}{P}"}}},
@@ -367,8 +369,8 @@ TEST_F(ConsoleTest, RefusedMoves) {
     const std::string reply = command("e5");
     EXPECT_TRUE(reply.starts_with("'e5' refused: ")) << reply;
     EXPECT_TRUE(reply.ends_with(expand("\n{P}"))) << reply;
-    command("engine white");
-    EXPECT_EQ(command("e4"), "you cannot move now because it's the engine's turn\n\n");
+    command("engine white");  // the engine thinks: no prompt follows the refusal
+    EXPECT_EQ(command("e4"), "you cannot move now because it's the engine's turn\n");
 }
 
 TEST_F(ConsoleTest, ResultAndGameOver) {
@@ -451,7 +453,32 @@ TEST_F(ConsoleTest, RowsWaitForPostSeconds) {
     EXPECT_EQ(taken(), "");
 }
 
-// The table is resized and cleared while a search runs; a ponder search goes on afterwards.
+// A table larger than half of the memory is halved until it fits, as on the command line.
+TEST(ConsoleTableCap, TableIsHalvedToHalfOfTheMemory) {
+    struct SmallMachine : Console {
+        using Console::Console;
+        uint64_t physicalMemory() const override { return uint64_t{96} << 10; }  // 96 kB
+    };
+    const std::string log = tempLogName();
+    Output out(log);
+    Table table(1024);
+    Engine engine(table, out);
+    SmallMachine ui(engine, out);
+    const bool ansi = Text::USE_ANSI.exchange(false);
+    ui.processCommand("table 2k");  // 48 kB: fits
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    ui.processCommand("table 1g");
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    engine.shutdown();
+    Text::USE_ANSI.store(ansi);
+    const std::string text = readFile(log);
+    std::filesystem::remove(log);
+    EXPECT_NE(text.find("resized table to 2,048 slots (48kB) [resized to fit into memory]\n"),
+              std::string::npos)
+        << text;
+}
+
+// The table is resized and cleared while a search runs; the search goes on afterwards.
 TEST_F(ConsoleTest, TableChangesWhileSearching) {
     command("ponder");
     ASSERT_TRUE(engine.isPondering());
@@ -464,10 +491,11 @@ TEST_F(ConsoleTest, TableChangesWhileSearching) {
     const std::string started = command("s");
     EXPECT_EQ(started, "\n");
     EXPECT_TRUE(engine.isSearching());
-    // The search is stopped first: its end shows with its prompt, then the reply and a prompt.
-    const std::string cleared = command("clear");
-    EXPECT_TRUE(cleared.ends_with("\ntable cleared\n\n10:00 white> ")) << cleared;
-    EXPECT_EQ(count(cleared, "white> "), 2u) << cleared;
+    // The user search goes on on the cleared table: no prompt until it ends.
+    EXPECT_EQ(command("clear"), "table cleared\n");
+    EXPECT_TRUE(engine.isSearching());
+    const std::string stopped = commandUntil("!", "white> ");
+    EXPECT_EQ(count(stopped, "white> "), 1u) << stopped;
     EXPECT_FALSE(engine.isSearching());
 }
 

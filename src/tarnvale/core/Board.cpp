@@ -175,8 +175,7 @@ const std::array<Bitboard Board::*, 16> Board::BOARD_OF = {
 
 int32_t Board::countRepetitions(int32_t enough) const {
     const uint64_t key = state->key;
-    // 64-bit bound: any idle a position description gave is safe
-    const int64_t reach = static_cast<int64_t>(state->idle) + 1;
+    const int64_t reach = state->idle + 1;
     int32_t count = 1;
     int64_t visited = 0;
     for (const BoardState* s = state->previous; s != nullptr && visited < reach;
@@ -188,7 +187,7 @@ int32_t Board::countRepetitions(int32_t enough) const {
 
 bool Board::isDrawn() const {
     if (drawnByInsufficientMaterial()) return true;
-    const int32_t idle = state->idle;
+    const int64_t idle = state->idle;
     if (idle < 4) return false;
     if (idle > 100) return true;
     return countRepetitions(2) >= 2;

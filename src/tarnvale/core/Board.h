@@ -135,8 +135,8 @@ class Board {
     uint64_t getPawnKey() const { return state->pawnKey; }
     CastlingRights getCastlingRights() const { return state->cr; }
     Square getEpSquare() const { return state->epSquare; }
-    int32_t getIdle() const { return state->idle; }
-    int32_t getPly() const { return state->ply; }
+    int64_t getIdle() const { return state->idle; }
+    int64_t getPly() const { return state->ply; }
     Score getScore() const { return state->score; }
     const BoardState* getState() const { return state; }
 

@@ -26,6 +26,7 @@ bool Board::doMove(Move move) {
     const Piece p = movePiece(move);
     const Piece x = moveCaptured(move);
     assert(piece[from] == p);
+    assert((x & TYPE_MASK) != KING);  // a king is never captured: its side was in check
 
     BoardState* old = state;
     old->move = move;
@@ -41,13 +42,13 @@ bool Board::doMove(Move move) {
     if (old->epSquare != NO_SQUARE) key ^= ZobristKeys::EP_SQUARE[old->epSquare];
     uint64_t pawnKey = old->pawnKey;
     int32_t score = -old->score;
-    int32_t idle;
+    int64_t idle;
 
     piece[from] = EMPTY;
     piece[to] = static_cast<int8_t>(p);
 
     if (x == EMPTY) {
-        idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
+        idle = old->idle + 1;
         toggleOccupancy(from, to);
     } else {
         toggleOccupancy(from);
@@ -301,7 +302,7 @@ bool Board::doCastling(Move move) {
     toggleOccupancy(rFrom);
     toggleOccupancy(rTo);
     old->move = word;
-    n->idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
+    n->idle = old->idle + 1;
     n->epSquare = NO_SQUARE;
     const CastlingRights rights = old->cr & ~(white ? WHITE_CASTLING : BLACK_CASTLING);
     uint64_t key = old->key ^ ZobristKeys::CASTLING_RIGHTS[old->cr];
@@ -346,7 +347,7 @@ void Board::doNullMove() {
     state = n;
     n->cr = old->cr;
     n->epSquare = NO_SQUARE;
-    n->idle = static_cast<int32_t>(static_cast<uint32_t>(old->idle) + 1u);
+    n->idle = old->idle + 1;
     uint64_t key = old->key ^ ZobristKeys::SIDE;
     if (old->epSquare != NO_SQUARE) key ^= ZobristKeys::EP_SQUARE[old->epSquare];
     n->key = key;

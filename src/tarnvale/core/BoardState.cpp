@@ -6,7 +6,7 @@ namespace tarnvale {
 
 BoardState::BoardState(BoardState* prev) : previous(prev) {
     if (prev) {
-        ply = static_cast<int32_t>(static_cast<uint32_t>(prev->ply) + 1u);
+        ply = prev->ply + 1;
         side = prev->side ^ 1;
     }
 }

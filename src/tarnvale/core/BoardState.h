@@ -38,8 +38,9 @@ class BoardState {
     uint64_t pawnKey = 0;
     CastlingRights cr = 0;
     Square epSquare = NO_SQUARE;
-    int32_t idle = 0;
-    int32_t ply = 0;
+    // 64-bit: no game can run a counter that a position description starts into overflow.
+    int64_t idle = 0;
+    int64_t ply = 0;
     Score score = 0;
     Move move = NO_MOVE;
     BoardState* previous = nullptr;

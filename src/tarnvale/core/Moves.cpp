@@ -508,7 +508,7 @@ std::string Moves::toPvString(std::span<const Move> moves, Board& board, bool nu
         const std::string san = legal ? toSan(move, board) : std::string();
         // The number of a White move is written when that move follows another.
         const bool number = numbered && takeBack.played > 0 && board.getSide() == WHITE;
-        const int moveNumber = (board.getPly() >> 1) + 1;
+        const int64_t moveNumber = (board.getPly() >> 1) + 1;
         if (!legal || !board.doMove(move)) {
             std::string refused = toSanWithoutSuffix(move, board);
             if (move != NULL_MOVE && move != NO_MOVE) refused += '$';

@@ -52,8 +52,8 @@ class Position {
     Side getSide() const { return side; }
     CastlingRights getCastlingRights() const { return cr; }
     Square getEpSquare() const { return ep; }
-    int32_t getIdle() const { return idle; }
-    int32_t getPly() const { return ply; }
+    int64_t getIdle() const { return idle; }
+    int64_t getPly() const { return ply; }
     int32_t getDepth() const { return depth; }
     int64_t getTime() const { return time; }
     int64_t getNodes() const { return nodes; }
@@ -93,8 +93,8 @@ class Position {
     Side side = WHITE;
     CastlingRights cr = 0;
     Square ep = NO_SQUARE;
-    int32_t idle = 0;
-    int32_t ply = 0;
+    int64_t idle = 0;
+    int64_t ply = 0;
     int32_t depth = 0;
     std::vector<std::string> bestMoves;
     std::vector<std::string> avoidMoves;

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -57,6 +58,12 @@ std::optional<std::string> systemDescription() {
 
 bool isPawnMoveOrCapture(Move m) {
     return isCapture(m) || (movePiece(m) & 7) == 1;
+}
+
+// What is left of a time limit after elapsed ms; a negative limit is none.
+int64_t timeLeft(int64_t limit, int64_t elapsed) {
+    if (limit < 0) return limit;
+    return elapsed <= 0 ? limit : std::max<int64_t>(1, limit - elapsed);
 }
 
 std::string coordinates(Move m) {
@@ -170,13 +177,59 @@ bool Engine::settleLocked(Lock& lock, bool quiet) {
     }
 }
 
-bool Engine::reserveLocked(Lock& lock, int32_t kind) {
+bool Engine::reserveLocked(Lock& lock, const SearchLimits& limits) {
     waitIdleLocked(lock);
     if (state.load() != IDLE || shutDown.load()) return false;
-    state = kind;
+    state = limits.kind;
+    current = limits;
     finishedCalled = false;
     seeker.clearStop();
     return true;
+}
+
+void Engine::waitMovesLocked(Lock& lock) {
+    if (onMoveWorker) return;
+    idle.wait(lock, [this] { return movesPending == 0; });
+}
+
+void Engine::dropLocked(Lock& lock) {
+    ++generation;
+    settleLocked(lock, false);
+}
+
+bool Engine::thinkingForMoveLocked() const {
+    return state.load() == THINKING && !current.forced && !force.load() &&
+           current.generation == generation && board.getSide() == plays.load();
+}
+
+Engine::Suspended Engine::suspendLocked(Lock& lock) {
+    Suspended s;
+    const int32_t kind = state.load();
+    if ((kind == THINKING || kind == SEARCHING) && currentSearch == nullptr && !reserving) {
+        s.search = current;
+        suspending = true;
+        stopLocked(lock, true);
+        suspending = false;
+        s.lcsr = lcsr;
+    }
+    s.pondered = settleLocked(lock, false);
+    return s;
+}
+
+void Engine::resumeLocked(Lock& lock, Suspended s) {
+    if (s.search && s.search->generation == generation && game.isInProgress() &&
+        state.load() == IDLE) {
+        if (s.search->kind == THINKING) lcsr = std::move(s.lcsr);
+        if (reserveLocked(lock, *s.search)) {
+            SearchJob job{*s.search, getBoard()};
+            const int64_t elapsed = now() - job.limits.startMillis;
+            job.target = timeLeft(job.limits.target, elapsed);
+            job.max = timeLeft(job.limits.max, elapsed);
+            launchLocked(lock, std::move(job));
+            return;
+        }
+    }
+    if (s.pondered) ponderLocked(lock);
 }
 
 void Engine::launchLocked(Lock& lock, SearchJob job) {
@@ -196,19 +249,33 @@ void Engine::launchLocked(Lock& lock, SearchJob job) {
 
 void Engine::runSearch(SearchJob& job) {
     currentSearch = &job;
+    const SearchLimits& l = job.limits;
     try {
-        seeker.search(job.board, job.depth, job.target, job.max);
+        seeker.search(job.board, l.depth, job.target, job.max);
     } catch (const std::exception& e) {
         reportError("search", &e);
     } catch (...) {
         reportError("search", nullptr);
     }
+    bool endUserSearch = false;
     Lock lock(mutex);
     try {
         // A think search that ended by an error before finishing still plays a move.
-        if (job.kind == THINKING && !finishedCalled) finishThinkLocked(lock, job);
+        if (l.kind == THINKING && !finishedCalled) finishThinkLocked(lock, job);
+        // A user search of a position without moves ends without finished(): it ends here.
+        endUserSearch = l.kind == SEARCHING && !finishedCalled && !suspending;
     } catch (const std::exception& e) {
         reportError("search", &e);
+    }
+    if (endUserSearch) {
+        finishedCalled = true;
+        lock.unlock();
+        try {
+            notify([](UserInterface& u) { u.notifyFinishedUserSearch(); });
+        } catch (const std::exception& e) {
+            reportError("search", &e);
+        }
+        lock.lock();
     }
     currentSearch = nullptr;
     state = IDLE;
@@ -217,6 +284,7 @@ void Engine::runSearch(SearchJob& job) {
 
 void Engine::finishThinkLocked(Lock& lock, const SearchJob& job) {
     finishedCalled = true;
+    if (suspending) return;  // it goes on after the table operation
     hint = NO_MOVE;
     Move m;
     if (lcsr) {
@@ -226,8 +294,8 @@ void Engine::finishThinkLocked(Lock& lock, const SearchJob& job) {
         m = firstLegalMove(job.board);
     }
     if (m == NO_MOVE) return;
-    if (!forgetAboutMove && !force && job.generation == generation)
-        startMoveWorkerLocked(lock, m, job.generation);
+    if (!forgetAboutMove && !force && !job.limits.forced && job.limits.generation == generation)
+        startMoveWorkerLocked(lock, m, job.limits.generation);
 }
 
 Move Engine::firstLegalMove(const Board& source) {
@@ -257,8 +325,9 @@ void Engine::thinkLocked(Lock& lock) {
         target = tc->getTargetTime(side);
         max = tc->getMaxTime(side);
     }
-    if (!reserveLocked(lock, THINKING)) return;
-    SearchJob job{THINKING, getBoard(), maxDepth, target, max, generation};
+    const SearchLimits limits{THINKING, force.load(), maxDepth, target, max, now(), generation};
+    if (!reserveLocked(lock, limits)) return;
+    SearchJob job{limits, getBoard()};
     reserving = true;
     lock.unlock();
     notify([&](UserInterface& u) { u.notifyAllocatedTime(target, max); });
@@ -273,7 +342,10 @@ bool Engine::ponderLocked(Lock& lock) {
     lcpr.reset();
     Board copy = getBoard();
     std::string description = "current position";
-    if (hint != NO_MOVE && Moves::isValid(hint, copy)) {
+    // Only a legal move is played on the copy: a hint kept from another position may be a
+    // move the board would take without seeing that it leaves the king in check.
+    if (hint != NO_MOVE && Moves::isValid(hint, copy) &&
+        !Moves::isLegal(hint, copy, copy.isChecked())) {
         Board after(copy);
         std::string san = Moves::toSan(hint, after);
         if (after.doMove(hint)) {
@@ -281,10 +353,12 @@ bool Engine::ponderLocked(Lock& lock) {
             copy = std::move(after);
         }
     }
-    if (!reserveLocked(lock, PONDERING)) return false;
-    startPonderingMillis = now();
     const int64_t unlimited = std::numeric_limits<int64_t>::max();
-    SearchJob job{PONDERING, std::move(copy), 64, unlimited, unlimited, generation};
+    const SearchLimits limits{PONDERING, false, 64, unlimited, unlimited, now(), generation};
+    if (!reserveLocked(lock, limits)) return false;
+    startPonderingMillis = limits.startMillis;
+    ponderGeneration = generation;
+    SearchJob job{limits, std::move(copy)};
     reserving = true;
     lock.unlock();
     notify([&](UserInterface& u) { u.notifyPonderingOn(description); });
@@ -365,7 +439,7 @@ bool Engine::stopSearching() {
 
 bool Engine::moveNow() {
     Lock lock(mutex);
-    if (state.load() != THINKING) return false;
+    if (state.load() != THINKING || current.forced) return false;
     // The search ends, its move worker plays the best move so far and then ponders.
     const bool wasPosting = post.load();
     post = false;
@@ -377,7 +451,9 @@ bool Engine::moveNow() {
 bool Engine::go() {
     Lock lock(mutex);
     if (!game.isInProgress()) return false;
-    settleLocked(lock, false);
+    waitMovesLocked(lock);
+    if (thinkingForMoveLocked()) return true;  // it moves as it would have
+    dropLocked(lock);
     playLocked(lock, board.getSide(), true);
     return true;
 }
@@ -385,8 +461,9 @@ bool Engine::go() {
 void Engine::search() {
     Lock lock(mutex);
     if (!force.load() || state.load() != IDLE) return;
-    if (!reserveLocked(lock, SEARCHING)) return;
-    launchLocked(lock, SearchJob{SEARCHING, getBoard(), maxDepth, targetTime, maxTime, generation});
+    const SearchLimits limits{SEARCHING, false, maxDepth, targetTime, maxTime, now(), generation};
+    if (!reserveLocked(lock, limits)) return;
+    launchLocked(lock, SearchJob{limits, getBoard()});
 }
 
 void Engine::setPonder(bool on) {
@@ -425,6 +502,7 @@ void Engine::finished() {
     const int32_t kind = state.load();
     if (kind == SEARCHING) {
         finishedCalled = true;
+        if (suspending) return;
         lock.unlock();
         notify([](UserInterface& u) { u.notifyFinishedUserSearch(); });
         return;
@@ -457,6 +535,8 @@ void Engine::setPosition(std::string_view text) {
     }
     Lock lock(mutex);
     newGameLocked(lock, position);
+    // A position with the engine to move outside force mode is answered.
+    if (!force.load() && board.getSide() == plays.load()) thinkLocked(lock);
 }
 
 void Engine::newGameLocked(Lock& lock, const Position& position) {
@@ -511,6 +591,7 @@ bool Engine::makeUserMove(std::string_view text) {
         notify([&](UserInterface& u) { u.notifyNotYourTurn(move); });
         return false;
     }
+    const uint64_t claim = generation;
     Move m;
     Result result;
     try {
@@ -537,11 +618,11 @@ bool Engine::makeUserMove(std::string_view text) {
     lock.unlock();
     notify([](UserInterface& u) { u.notifyAcceptedUserMove(); });
     lock.lock();
-    if (!force.load() && board.getSide() == plays.load()) answerUserMoveLocked(lock, m);
+    if (!force.load() && board.getSide() == plays.load()) answerUserMoveLocked(lock, m, claim);
     return true;
 }
 
-void Engine::answerUserMoveLocked(Lock& lock, Move userMove) {
+void Engine::answerUserMoveLocked(Lock& lock, Move userMove, uint64_t claim) {
     if (!ponder.load()) {
         thinkLocked(lock);
         return;
@@ -553,7 +634,7 @@ void Engine::answerUserMoveLocked(Lock& lock, Move userMove) {
     const std::shared_ptr<TimeControl> tc = game.getTimeControl();
     const int64_t target =
         tc->mayAllocateUnlimitedTime() ? targetTime.load() : tc->getTargetTime(board.getSide());
-    if (userMove == hint && lcpr && target / 3 < pondered) {
+    if (userMove == hint && lcpr && ponderGeneration == claim && target / 3 < pondered) {
         const Move m = lcpr->getMove();
         hint = lcpr->getPvLength() > 1 ? lcpr->getPvMove(1) : NO_MOVE;
         if (!force.load()) startMoveWorkerLocked(lock, m, generation);
@@ -615,10 +696,14 @@ void Engine::play(Side side, bool go) {
     playLocked(lock, side, go);
 }
 
-void Engine::playLocked(Lock& lock, Side side, bool go) {
+void Engine::playLocked(Lock& lock, Side side, [[maybe_unused]] bool go) {
     const Side before = plays.load();
     const bool changed = before != side;
-    if (changed && !force.load()) quietStopLocked(lock);
+    // A search for the side the engine gives up, and its found move, are dropped.
+    if (changed)
+        dropLocked(lock);
+    else
+        waitMovesLocked(lock);
     force = false;
     if (side == -1 && before != -1) {
         const Player user = game.getPlayer(1 - before);
@@ -636,14 +721,19 @@ void Engine::playLocked(Lock& lock, Side side, bool go) {
         game.setPlayer(WHITE, game.getPlayer(BLACK));
         game.setPlayer(BLACK, white);
     }
-    if (board.getSide() == side && go && game.isInProgress()) thinkLocked(lock);
     plays = side;
+    // The engine to move thinks unless it already does, with or without go: it never stays idle
+    // on its own turn outside force mode.
+    if (board.getSide() == side && game.isInProgress() && !thinkingForMoveLocked())
+        thinkLocked(lock);
 }
 
 bool Engine::playOther() {
     Lock lock(mutex);
     if (!game.isInProgress()) return false;
-    waitIdleLocked(lock);
+    // A running think is dropped: the engine takes the side not to move as the board stands.
+    waitMovesLocked(lock);
+    dropLocked(lock);
     playLocked(lock, 1 - board.getSide(), true);
     ponderLocked(lock);
     return true;
@@ -727,21 +817,21 @@ void Engine::setRound(std::string_view round) {
 
 void Engine::resizeTable(int32_t slots) {
     Lock lock(mutex);
-    const bool pondered = settleLocked(lock, false);
+    Suspended suspended = suspendLocked(lock);
     try {
         seeker.getTable().resize(slots);
     } catch (...) {
-        if (pondered) ponderLocked(lock);
+        resumeLocked(lock, std::move(suspended));
         throw;
     }
-    if (pondered) ponderLocked(lock);
+    resumeLocked(lock, std::move(suspended));
 }
 
 void Engine::clearTable() {
     Lock lock(mutex);
-    const bool pondered = settleLocked(lock, false);
+    Suspended suspended = suspendLocked(lock);
     seeker.getTable().clear();
-    if (pondered) ponderLocked(lock);
+    resumeLocked(lock, std::move(suspended));
 }
 
 Side Engine::getSide() const {

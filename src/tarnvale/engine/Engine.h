@@ -49,10 +49,14 @@ class UserInterface;
 //   time; the worker sets it back to 0 (under `mutex`) as its last step.
 // - Stopping sets the seeker's stop flag and waits on `idle` for `state` 0. A worker handle is
 //   joined before it is replaced, outside `mutex`, never by the thread itself.
-// - Every operation that changes the board or the move history bumps `generation`, stops the
-//   search and waits for a running move worker. A move worker plays its move only while the
-//   generation it was found in is still current and force mode is off, so no old move lands
-//   in a new game or position.
+// - Every operation that changes the board or the move history, or the side the engine plays,
+//   bumps `generation`, stops the search and waits for a running move worker. A move worker
+//   plays its move only while the generation it was found in is still current and force mode
+//   is off, so no old move lands in a new game or position, or for a side the engine gave up.
+//   A ponder hit counts only in the generation its ponder search started in.
+// - A think started in force mode never plays a move.
+// - Resizing or clearing the table suspends a running search (its move is not played) and
+//   starts it again afterwards with what is left of its time.
 // - Notifications are sent with no engine lock held.
 class Engine : public SearchObserver, public TimeControlListener {
   public:
@@ -78,9 +82,11 @@ class Engine : public SearchObserver, public TimeControlListener {
     // ---- searching
     // Stops a running search and waits until the engine is idle; false when none ran.
     bool stopSearching();
-    // While thinking: the search ends and its best move so far is played.
+    // While thinking for a move (not a think in force mode): the search ends and its best move
+    // so far is played.
     bool moveNow();
     // The engine takes the side to move, leaves force mode and thinks; false when the game is over.
+    // While it already thinks for the side to move, nothing changes.
     bool go();
     // A user search of the current position, only in force mode and while idle.
     void search();
@@ -99,7 +105,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     // ---- game operations
     void newGame();
     // New game from a FEN or EPD text. Throws InvalidArgumentError for a text the reader refuses
-    // or a position the board refuses; the game is then left as it was.
+    // or a position the board refuses; the game is then left as it was. With the engine to move
+    // outside force mode it thinks.
     void setPosition(std::string_view text);
     bool makeUserMove(std::string_view text);
     int32_t undoPlies(int32_t n);
@@ -107,9 +114,11 @@ class Engine : public SearchObserver, public TimeControlListener {
     // Plies that undoPlies could take back now, and redoPlies could replay.
     int32_t getUndoablePlies() const;
     int32_t getRedoablePlies() const;
-    // The engine plays side (0, 1, or -1 for neither) and leaves force mode; with go it thinks
-    // when side is to move.
+    // The engine plays side (0, 1, or -1 for neither) and leaves force mode; a search for the
+    // side it gives up is dropped. When side is to move it thinks (go or not), unless it already
+    // thinks for that move.
     void play(Side side, bool go);
+    // The engine drops a running think, takes the side not to move and ponders.
     bool playOther();
     void enterForceMode();
     void setTimeControl(std::shared_ptr<TimeControl> tc);
@@ -124,7 +133,7 @@ class Engine : public SearchObserver, public TimeControlListener {
     void setSite(std::string site);
     // Digits, '-' and '?' with at most one '.'; else InvalidArgumentError "invalid round".
     void setRound(std::string_view round);
-    // Stop a running search first; a ponder search is started again afterwards.
+    // A running search is suspended meanwhile and goes on afterwards on the new table.
     void resizeTable(int32_t slots);
     void clearTable();
 
@@ -169,14 +178,32 @@ class Engine : public SearchObserver, public TimeControlListener {
 
     using Lock = std::unique_lock<std::mutex>;
 
-    // One search on a worker thread: what it searches and with which limits.
-    struct SearchJob {
+    // What a search is for and its limits. The times run from startMillis (a negative time is
+    // no limit), so a search started again goes on with what is left of them.
+    struct SearchLimits {
         int32_t kind = IDLE;
-        Board board;
+        bool forced = false;  // a think started in force mode: it plays no move
         int32_t depth = 0;
         int64_t target = -1;
         int64_t max = -1;
+        int64_t startMillis = 0;
         uint64_t generation = 0;
+    };
+
+    // One search on a worker thread: its limits, and the times the seeker gets (less than the
+    // limits when it goes on after a suspension).
+    struct SearchJob {
+        SearchLimits limits;
+        Board board;
+        int64_t target = limits.target;
+        int64_t max = limits.max;
+    };
+
+    // A search stopped for a table operation, to be started again afterwards.
+    struct Suspended {
+        std::optional<SearchLimits> search;  // a think or user search
+        std::optional<SearchResults> lcsr;   // the think's last complete iteration
+        bool pondered = false;               // a ponder search was stopped
     };
 
     // The *Locked steps run with `lock` (on `mutex`) held and hold it again on return; those
@@ -193,8 +220,16 @@ class Engine : public SearchObserver, public TimeControlListener {
     void settleForTakeBackLocked(Lock& lock);
     // Waits until no search runs, stopping whatever runs.
     void waitIdleLocked(Lock& lock);
-    // Takes the search slot for a search of the given kind: state set, stop flag cleared.
-    bool reserveLocked(Lock& lock, int32_t kind);
+    // Takes the search slot for a search: state set, stop flag cleared, `current` set.
+    bool reserveLocked(Lock& lock, const SearchLimits& limits);
+    // Waits until no move worker is pending (unless on one): the board is the one to play on.
+    void waitMovesLocked(Lock& lock);
+    // Drops every search and found move: nothing is played from them; force mode is kept.
+    void dropLocked(Lock& lock);
+    // A think for the side to move that will play its move runs.
+    bool thinkingForMoveLocked() const;
+    Suspended suspendLocked(Lock& lock);
+    void resumeLocked(Lock& lock, Suspended suspended);
     // Starts the worker of a reserved search, then joins the replaced handle outside the lock.
     void launchLocked(Lock& lock, SearchJob job);
     void runSearch(SearchJob& job);
@@ -204,7 +239,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     void playLocked(Lock& lock, Side side, bool go);
     void startMoveWorkerLocked(Lock& lock, Move move, uint64_t generation);
     void runMoveWorker(Move move, uint64_t generation, std::thread previous);
-    void answerUserMoveLocked(Lock& lock, Move userMove);
+    // claim: the generation before the user's move, which a ponder hit must have pondered in.
+    void answerUserMoveLocked(Lock& lock, Move userMove, uint64_t claim);
     void newGameLocked(Lock& lock, const Position& position);
     // Sends a result from a locked step: force mode on, notified without the lock.
     void sendResultLocked(Lock& lock);
@@ -243,7 +279,10 @@ class Engine : public SearchObserver, public TimeControlListener {
     Move hint = NO_MOVE;
     std::optional<SearchResults> lcsr, lcpr;
     uint64_t generation = 0;
-    bool finishedCalled = false;  // finished() ran for the current search
+    uint64_t ponderGeneration = 0;  // generation the last ponder search started in
+    SearchLimits current;           // the search holding `state`
+    bool finishedCalled = false;    // finished() ran for the current search
+    bool suspending = false;        // the ending search plays and reports nothing
     std::thread searchThread;
     std::thread moveThread;
     int32_t movesPending = 0;  // move workers not yet ended

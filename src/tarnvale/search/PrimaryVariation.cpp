@@ -19,7 +19,7 @@ void PrimaryVariation::update(Move move, int32_t ply) {
 }
 
 PrimaryVariation& PrimaryVariation::extend(Board& board, Table& table) {
-    const int32_t rootPly = board.getPly();
+    const int64_t rootPly = board.getPly();
     uint64_t keys[PLIES];
     int32_t i = 0;
     for (; i < pvlen[0]; i++) {
@@ -44,7 +44,7 @@ PrimaryVariation& PrimaryVariation::extend(Board& board, Table& table) {
             i++;
         }
     }
-    while (board.getPly() != rootPly) board.undoMove();  // plies may wrap: compare equal
+    while (board.getPly() != rootPly) board.undoMove();
     return *this;
 }
 

@@ -171,9 +171,7 @@ SearchResults Seeker::reportResults(int32_t depth, int32_t movesDone, int32_t mo
 Score Seeker::ab(int32_t depth, Score alpha, Score beta, bool nullOk) {
     nodes++;
     if (outOfTime() || stopped()) return 0;
-    // Unsigned: a position may start near the end of the ply range and step past it.
-    const int32_t ply = static_cast<int32_t>(static_cast<uint32_t>(board.getPly()) -
-                                             static_cast<uint32_t>(rootPly));
+    const int32_t ply = static_cast<int32_t>(board.getPly() - rootPly);
 
     if (board.isDrawn()) {
         pv.cut(ply);

@@ -87,7 +87,7 @@ class Seeker {
     std::unique_ptr<int32_t[]> scores;
     int32_t midx = 0;
     int32_t nextTimeCheck = 0;
-    int32_t rootPly = 0;
+    int64_t rootPly = 0;
     std::atomic<bool> stopSearch{false};
 };
 

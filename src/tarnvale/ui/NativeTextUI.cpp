@@ -207,9 +207,10 @@ bool NativeTextUI::processCommand(const std::string& line) {
         }
         return true;
     }
-    if (runCommand(command) && !demo.load() && !engine.isThinking() && !engine.isSearching()) {
-        prompt(true);
-    }
+    if (!runCommand(command) || demo.load()) return true;
+    // A think in force mode plays no move, so no move display brings the prompt after it.
+    const bool thinkingForMove = engine.isThinking() && !engine.isInForceMode();
+    if (!thinkingForMove && !engine.isSearching()) prompt(true);
     return true;
 }
 
@@ -354,6 +355,8 @@ bool NativeTextUI::runCommand(const std::string& command) {
         causedOutput.store(false);
         println();
         engine.search();
+        // A search that did not start, or has already ended, brings no prompt of its own.
+        if (!engine.isSearching()) prompt();
         return false;
     } else if (startsWith(c, "setboard") || startsWith(c, "fen")) {
         const size_t k = c[0] == 'f' ? 4 : 9;
@@ -472,7 +475,8 @@ void NativeTextUI::resizeTable(const std::string& command) {
         return;
     }
     try {
-        engine.resizeTable(slots);
+        // The same cap as the command line's: at most half of the physical memory.
+        engine.resizeTable(Tarnvale::fitToMemory(slots, physicalMemory()));
     } catch (const std::exception& e) {
         println(std::string("could not resize table: ") + e.what());
         return;
@@ -482,6 +486,10 @@ void NativeTextUI::resizeTable(const std::string& command) {
                     Text::toSuffix2(engine.getTableSizeInBytes()) + "B) ";
     if (now != slots) s += "[resized to fit into memory]";
     println(s);
+}
+
+uint64_t NativeTextUI::physicalMemory() const {
+    return Tarnvale::physicalMemory();
 }
 
 void NativeTextUI::setEngineToPlay(std::string_view side) {

@@ -38,6 +38,8 @@ class NativeTextUI : public TextInterface {
     void intro() override;
     bool processCommand(const std::string& line) override;
     void outro() override;
+    // The machine's memory in bytes, which caps the table as the command line does.
+    virtual uint64_t physicalMemory() const;
 
   private:
     static std::string helpText();

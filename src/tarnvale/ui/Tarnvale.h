@@ -22,6 +22,11 @@ class Tarnvale {
     // Banner, the message and the usage text on standard output; exits with status 1.
     [[noreturn]] static void error(std::string_view message);
     static void printHelp();
+    // A power-of-2 slot count halved until the table takes at most half of physicalBytes;
+    // other counts unchanged.
+    static int32_t fitToMemory(int32_t slots, uint64_t physicalBytes);
+    // The machine's physical memory in bytes; 0 when unknown.
+    static uint64_t physicalMemory();
 
   private:
     friend class TarnvaleTestAccess;
@@ -31,11 +36,6 @@ class Tarnvale {
     // args[i], or the error with message when there is no such argument.
     static const std::string& getArg(const std::vector<std::string>& args, size_t i,
                                      std::string_view message);
-    // A power-of-2 slot count halved until the table takes at most half of physicalBytes;
-    // other counts unchanged.
-    static int32_t fitToMemory(int32_t slots, uint64_t physicalBytes);
-    // The machine's physical memory in bytes; 0 when unknown.
-    static uint64_t physicalMemory();
 };
 
 }  // namespace tarnvale

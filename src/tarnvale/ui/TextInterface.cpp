@@ -46,6 +46,9 @@ void TextInterface::run() {
                 out.println("error: unknown error");
             }
             if (!goOn) break;
+        } else if (inputEnded && !endHandled) {
+            endHandled = true;
+            endOfInput();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -55,6 +58,15 @@ void TextInterface::run() {
         out.println(std::string("error: ") + e.what());
     }
     exitHandler(0);
+}
+
+void TextInterface::endOfInput() {
+    try {
+        engine.disablePondering();
+        engine.setPonder(false);
+    } catch (const std::exception& e) {
+        out.println(std::string("error: ") + e.what());
+    }
 }
 
 int TextInterface::nextChar() {
@@ -69,8 +81,11 @@ int TextInterface::nextChar() {
     do {
         n = ::read(inputFd, readBuffer, sizeof readBuffer);
     } while (n < 0 && errno == EINTR);
-    if (n == 0) return -2;
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -1;
+    if (n <= 0) {
+        inputEnded = true;
+        return -2;
+    }
     readPos = 0;
     readEnd = static_cast<size_t>(n);
     return static_cast<unsigned char>(readBuffer[readPos++]);

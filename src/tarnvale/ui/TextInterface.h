@@ -49,7 +49,12 @@ class TextInterface : public UserInterface {
     // The next ready character, or -1 when none is ready, -2 at the end of input.
     int nextChar();
 
+    // At the end of input pondering stops for good: nobody is left to play against.
+    void endOfInput();
+
     int inputFd;
+    bool inputEnded = false;  // the end of input was read
+    bool endHandled = false;
     std::string lineBuffer;
     char readBuffer[4096];
     size_t readPos = 0;
