@@ -16,6 +16,7 @@
 
 #include "ProgramDriver.h"
 #include "tarnvale/core/Board.h"
+#include "tarnvale/core/Moves.h"
 #include "tarnvale/core/Pieces.h"
 #include "tarnvale/core/Position.h"
 #include "tarnvale/core/Squares.h"
@@ -36,7 +37,7 @@ constexpr int64_t MARGIN_MS = 500;
 #endif
 constexpr int64_t SLACK_MS = 5000;  // a due move arrives within its maximum time and this
 constexpr auto LONG = 20s;          // pongs and start-up
-constexpr int BURSTS_PER_SEED = 6;
+constexpr auto DRIVING = 20s;       // in total, shared by the seeds
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Quiet positions, both sides to move, with castling rights and e.p. squares; the last one is
@@ -50,10 +51,9 @@ const std::vector<std::string> FENS = {
     "rnbqkbnr/ppp1pppp/8/8/2Pp4/5N2/PP1PPPPP/RNBQKB1R b KQkq c3 0 3",
     "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",
 };
-const std::vector<std::string> FIXED = {"undo",     "remove",    "go",       "force", "white",
-                                        "black",    "playother", "?",        "hard",  "easy",
-                                        "new",      "st 1",      "st 2",     "st 3",  "level 0 5 0",
-                                        "time 600", "time 1000", "time 1500"};
+const std::vector<std::string> FIXED = {
+    "undo", "remove", "go",   "force", "white", "black",       "playother", "?",        "hard",
+    "easy", "new",    "st 1", "st 2",  "st 3",  "level 0 5 0", "time 1000", "time 2000"};
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -85,7 +85,8 @@ struct Model {
     Side plays = BLACK;
     bool force = false;
     bool perMove = false;  // "st" given: "time" leaves the think time alone
-    int64_t maxMs = 0;
+    int64_t targetMs = 0, maxMs = 0;
+    bool ponder = true;  // the program ponders unless told "easy" or started with -p
 
     // Replays the game on the board as the engine's game record judges it; true when it is over.
     bool replay(Board& board) const {
@@ -94,6 +95,11 @@ struct Model {
         Result result;
         for (const std::string& m : moves) result = game.makeMove(*findMove(board, m));
         return result.getResult() != Result::IN_PROGRESS;
+    }
+    Board board() const {
+        Board board;
+        replay(board);
+        return board;
     }
     bool over() const {
         Board board;
@@ -112,7 +118,7 @@ struct Model {
         plays = BLACK;
     }
     // A move of the side to move; false when it is not legal. A move that ends the game leaves
-    // force mode on.
+    // force mode on (the user's by rule, the engine's as well).
     bool play(const std::string& move) {
         Board board;
         if (replay(board) || !findMove(board, move)) return false;
@@ -160,14 +166,17 @@ std::string effect(Model& m, const std::string& cmd) {
     } else if (startsWith(cmd, "st ")) {
         const int64_t perMove = 1000 * std::stoll(cmd.substr(3));
         m.perMove = true;
-        m.maxMs = std::max({perMove - 2000, perMove / 3, int64_t{50}});
+        m.targetMs = m.maxMs = std::max({perMove - 2000, perMove / 3, int64_t{50}});
     } else if (startsWith(cmd, "level ")) {
         m.perMove = false;  // moves per period 0: "time" gives a thirtieth of the clock
     } else if (startsWith(cmd, "time ")) {
         const int64_t ms = 10 * std::stoll(cmd.substr(5));
         const int64_t target = std::max<int64_t>(100, ms / 30);
         if (!m.perMove) m.maxMs = std::max<int64_t>(10, std::min(ms / 10, target * 5 / 2));
-    } else if (cmd != "?" && cmd != "hard" && cmd != "easy") {
+        if (!m.perMove) m.targetMs = target;
+    } else if (cmd == "hard" || cmd == "easy") {
+        m.ponder = cmd == "hard";
+    } else if (cmd != "?") {
         if (over) return "Illegal move (game over): " + cmd;
         if (!m.force && toMove == m.plays) return "Error (received move while thinking): " + cmd;
         if (!m.play(cmd)) return "Illegal move: " + cmd;
@@ -175,15 +184,17 @@ std::string effect(Model& m, const std::string& cmd) {
     return "";
 }
 
-// A random command for the model's state: a legal move of the side to move, a position, or one
-// of the fixed commands.
-std::string randomCommand(const Model& m, std::mt19937& rng) {
+// A random command for the model's state: a legal move of the side to move (often the engine's
+// hint, which may be a ponder hit), a position, or one of the fixed commands.
+std::string randomCommand(const Model& m, const std::string& hint, std::mt19937& rng) {
     auto below = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    Board board;
-    m.replay(board);
+    Board board = m.board();
     const std::vector<Move> moves = legalMoves(board);
     const size_t kind = below(10);
-    if (kind < 4 && !moves.empty()) return coordinates(moves[below(moves.size())]);
+    if (kind < 4 && !moves.empty()) {
+        if (findMove(board, hint) && below(3) == 0) return hint;
+        return coordinates(moves[below(moves.size())]);
+    }
     if (kind == 4) return "setboard " + FENS[below(FENS.size())];
     return FIXED[below(FIXED.size())];
 }
@@ -192,13 +203,23 @@ std::string randomCommand(const Model& m, std::mt19937& rng) {
 // model's texts.
 struct Seen {
     Lines moves, complaints;
+    std::string hint;     // SAN of the last "Hint: " line
+    bool mate = false;    // a thinking line with a mate score: the think may end early
     bool errors = false;  // an "error:" line
 };
+
+// "depth score time nodes variation"
+bool isThinkingLine(const std::string& line) {
+    return !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           line.find('{') == std::string::npos;
+}
 
 Seen scan(const Lines& lines) {
     Seen s;
     for (const std::string& line : lines) {
         if (line.find("error:") != std::string::npos) s.errors = true;
+        if (startsWith(line, "Hint: ")) s.hint = line.substr(6);
+        if (isThinkingLine(line) && line.find('[') != std::string::npos) s.mate = true;
         if (startsWith(line, "move ")) {
             std::string move = line.substr(5);
             for (char& c : move) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -219,16 +240,22 @@ class Session {
   public:
     explicit Session(unsigned seed) : rng(seed) {}
 
-    // Drives the bursts; returns the first fault, "" for none.
-    std::string drive(int count) {
+    // Drives bursts for a while; returns the first fault, "" for none.
+    std::string drive(std::chrono::steady_clock::duration time) {
+        const auto end = std::chrono::steady_clock::now() + time;
         p.send("xboard");
         p.send("protover 2");
         if (p.readUntil("feature done=1", LONG).back() != "feature done=1") return "no features";
         send("new");
-        send("nopost");
-        effect(model, send("st 1"));
+        send("post");  // mate scores tell a think that may end early
+        command("st 2");
         if (!check(sync(), {})) return fault;
-        for (int i = 0; i < count && fault.empty(); ++i) burst();
+        while (fault.empty() && std::chrono::steady_clock::now() < end) burst();
+        if (fault.empty()) {
+            send("quit");
+            if (const int status = p.waitExit(LONG); status != 0)
+                fail("exit status " + std::to_string(status));
+        }
         return fault;
     }
 
@@ -247,23 +274,34 @@ class Session {
         longest = std::max(longest, model.maxMs);
         return complaint;
     }
-    Lines record(const Lines& lines) {
-        for (const std::string& line : lines) log.push_back("< " + line);
-        return lines;
+    // Output read: logged and scanned; a hint is kept in coordinates for the user's next move.
+    Seen take(const Lines& lines) {
+        for (const std::string& line : lines)
+            if (!isThinkingLine(line)) log.push_back("< " + line);
+        const Seen s = scan(lines);
+        if (!s.hint.empty()) {
+            Board board = model.board();
+            try {
+                hint = coordinates(Moves::parse(s.hint, board));
+            } catch (const std::exception&) {
+                hint.clear();
+            }
+        }
+        return s;
     }
     Seen untilPong(int n) {
-        const Lines lines = record(p.readUntil("pong " + std::to_string(n), LONG));
+        const Lines lines = p.readUntil("pong " + std::to_string(n), LONG);
         if (lines.back() != "pong " + std::to_string(n)) fail("no pong " + std::to_string(n));
-        return scan(lines);
+        lastPong = std::chrono::steady_clock::now();
+        return take(lines);
     }
     Seen sync() {
         send("ping " + std::to_string(++pings));
         return untilPong(pings);
     }
-    // Output for a while, or up to the first move.
-    Seen watch(int64_t ms, bool toMove) {
+    // Output up to the time, or up to the first move.
+    Seen watch(std::chrono::steady_clock::time_point end, bool toMove) {
         Lines lines;
-        const auto end = std::chrono::steady_clock::now() + Millis(ms);
         for (auto now = std::chrono::steady_clock::now(); now < end;
              now = std::chrono::steady_clock::now()) {
             const std::optional<std::string> line =
@@ -272,7 +310,7 @@ class Session {
             lines.push_back(*line);
             if (toMove && startsWith(*line, "move ")) break;
         }
-        return scan(record(lines));
+        return take(lines);
     }
     bool fail(const std::string& what) {
         if (fault.empty()) fault = what;
@@ -297,7 +335,7 @@ class Session {
     // One of the random commands that leaves the engine due (or not).
     std::optional<std::string> pick(bool due) {
         for (int tries = 0; tries < 40; ++tries) {
-            const std::string cmd = randomCommand(model, rng);
+            const std::string cmd = randomCommand(model, hint, rng);
             Model after = model;
             effect(after, cmd);
             if (after.due() == due) return cmd;
@@ -312,27 +350,39 @@ class Session {
         ++bursts;
         longest = model.maxMs;
         Lines complaints;
-        for (int n = std::uniform_int_distribution<int>(0, 3)(rng); n > 0; --n)
-            if (const std::optional<std::string> cmd = pick(false))
+        bool takenBack = false;  // in force mode the engine may think on after a take-back
+        for (int n = std::uniform_int_distribution<int>(0, 3)(rng); n > 0; --n) {
+            if (const std::optional<std::string> cmd = pick(false)) {
                 complaints.push_back(command(*cmd));
+                takenBack = takenBack || *cmd == "undo" || *cmd == "remove";
+            }
+        }
+        hint.clear();
+        send("hint");  // the trigger may be the predicted reply: a ponder hit
         if (!check(sync(), complaints)) return;
 
         Lines pending;  // moves that came after the state the model now holds
         const std::optional<std::string> trigger = chance(80) ? pick(true) : std::nullopt;
         if (trigger) {
-            const std::string complaint = command(*trigger);
+            // The think for the move starts after this, unless the engine is thinking already or
+            // the trigger is a ponder hit.
+            std::optional<std::chrono::steady_clock::time_point> thinkStart;
+            if (!takenBack && !(model.ponder && *trigger == hint))
+                thinkStart = std::chrono::steady_clock::now();
+            command(*trigger);  // never a complaint: it leaves the engine due
             if (chance(70)) {
-                disturb(complaint, pending);
+                disturb(thinkStart, pending);
                 if (!fault.empty()) return;
             } else {
                 const Seen a = sync();
-                if (!check(a, {complaint}, true)) return;
+                if (!check(a, {}, true)) return;
                 pending = a.moves;
             }
         }
         if (model.due()) {
             if (pending.empty()) {
-                const Seen s = watch(longest + SLACK_MS, true);
+                const Seen s =
+                    watch(std::chrono::steady_clock::now() + Millis(longest + SLACK_MS), true);
                 if (!check(s, {}, true)) return;
                 pending = s.moves;
             }
@@ -340,45 +390,55 @@ class Session {
                 return void(fail("no move within " + std::to_string(longest) + " ms + slack"));
             if (!engineMove(model, pending.front())) return;
             pending.erase(pending.begin());
-            // A move that ended the game: force mode from here on in any case.
-            if (model.over()) command("force");
         }
-        if (!pending.empty()) return void(fail("second move " + pending.front()));
-        check(watch(longest + MARGIN_MS, false), {});
+        if (!pending.empty()) return void(fail("move " + pending.front() + " while not due"));
+        // Every think started before the last pong; a stale one would have moved by then.
+        check(watch(lastPong + Millis(longest + MARGIN_MS), false), {});
     }
 
-    // The engine thinks: a random command after a random delay, bracketed by pings. A move
-    // before the first pong came before the command; one between the pongs is judged when both
+    // The engine thinks: a random command, either at once or after a random delay and a ping.
+    // A move before that ping came before the command; one after it and before the next pong
+    // came after the command when the think cannot have ended yet, else it is judged when both
     // orders end in the same game, else the game is started again.
-    void disturb(const std::string& triggerComplaint, Lines& pending) {
-        std::this_thread::sleep_for(Millis(std::uniform_int_distribution<int>(0, 400)(rng)));
-        const std::string cmd = randomCommand(model, rng);
-        const int a = ++pings, b = ++pings;
-        send("ping " + std::to_string(a));
-        send(cmd);
-        send("ping " + std::to_string(b));
-        const Seen before = untilPong(a);
-        if (!check(before, {triggerComplaint}, true)) return;
-        if (before.moves.size() > 1) return void(fail("second move " + before.moves[1]));
-        if (!before.moves.empty() && !engineMove(model, before.moves[0])) return;
-
-        const Model thinking = model;
+    void disturb(std::optional<std::chrono::steady_clock::time_point> thinkStart, Lines& pending) {
+        const bool atOnce = chance(50);
+        if (!atOnce && chance(60))
+            std::this_thread::sleep_for(Millis(std::uniform_int_distribution<int>(0, 500)(rng)));
+        const std::string cmd = randomCommand(model, hint, rng);
+        Seen before;
+        if (!atOnce) {
+            send("ping " + std::to_string(++pings));
+            send(cmd);
+            before = untilPong(pings);
+            if (!check(before, {}, true)) return;
+            if (before.moves.size() > 1) return void(fail("second move " + before.moves[1]));
+            if (!before.moves.empty() && !engineMove(model, before.moves[0])) return;
+        } else {
+            send(cmd);
+        }
+        const Model atCommand = model;
         const std::string complaint = effect(model, cmd);
         longest = std::max(longest, model.maxMs);
-        const Seen after = untilPong(b);
+        const Seen after = sync();
         if (!before.moves.empty() || after.moves.empty()) {
             if (check(after, {complaint}, true)) pending = after.moves;
             return;
         }
-        // The move came while the command was processed: from the think before it (then it is
-        // legal there and the command acts on the game after it), or from a think after it.
+        // The move came from the think before the command (then it is legal there and the
+        // command acts on the game after it), or from a think after it.
         const std::string& move = after.moves[0];
-        Model early = thinking, late = model;
+        Model early = atCommand, late = model;
         const bool fromEarly = early.play(move);
         const std::string earlyComplaint = fromEarly ? effect(early, cmd) : "";
         const bool fromLate = model.due() && late.play(move);
+        // A think ends no sooner than half its target after it started, unless it finds a mate.
+        const int64_t shortest = std::min(atCommand.targetMs, model.targetMs) / 2 - 20;
+        const bool thinking =
+            thinkStart && !before.mate && !after.mate && lastPong < *thinkStart + Millis(shortest);
+        if (thinking && !fromLate)
+            return void(fail("move " + move + " at once after " + cmd + " while thinking"));
         if (!fromEarly && !fromLate) return void(fail("illegal engine move " + move));
-        if (fromLate && (!fromEarly || late.sameGame(early))) {
+        if (fromLate && (thinking || !fromEarly || late.sameGame(early))) {
             const bool earlyWords = fromEarly && earlyComplaint != complaint &&
                                     after.complaints == Lines{earlyComplaint};
             if (!check(after, {earlyWords ? earlyComplaint : complaint}, true)) return;
@@ -399,6 +459,8 @@ class Session {
     Model model;
     int pings = 0;
     int64_t longest = 0;  // the longest think time in effect during the burst
+    std::chrono::steady_clock::time_point lastPong;
+    std::string hint;
     std::string fault;
 
   public:
@@ -408,13 +470,14 @@ class Session {
 std::vector<unsigned> seeds() {
     if (const char* text = std::getenv("TARNVALE_RANDOM_SEED"))
         return {static_cast<unsigned>(std::strtoul(text, nullptr, 10))};
-    return {20260101u, 7u, 4242u};
+    return {20260101u, 7u};
 }
 
 TEST(RandomCommands, BurstsWhileTheEngineThinks) {
-    for (const unsigned seed : seeds()) {
+    const std::vector<unsigned> list = seeds();
+    for (const unsigned seed : list) {
         Session run(seed);
-        const std::string fault = run.drive(BURSTS_PER_SEED);
+        const std::string fault = run.drive(DRIVING / list.size());
         std::string tail;
         for (size_t i = run.log.size() > 80 ? run.log.size() - 80 : 0; i < run.log.size(); ++i)
             tail += run.log[i] + "\n";
