@@ -194,6 +194,28 @@ TEST_F(EngineTest, APonderHitNeedsMoreThanAThirdOfTheTarget) {
     }
 }
 
+// Back in the position that was pondered on, but by a take-back and a replay: the pondering
+// that went before them answers nothing at once.
+TEST_F(EngineTest, TakeBackAndReplayEndThePonderClaim) {
+    engine.setTargetTime(3000);
+    engine.setPonder(true);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const std::optional<std::string> hint = engine.getHint();
+    ASSERT_TRUE(hint.has_value());
+    std::this_thread::sleep_for(300ms);  // a complete ponder iteration or more
+    clock->advance(5000);
+    EXPECT_EQ(engine.undoPlies(2), 2);
+    EXPECT_EQ(engine.redoPlies(2), 2);
+    EXPECT_TRUE(engine.isIdle());
+    ui.clear();
+    ASSERT_TRUE(engine.makeUserMove(*hint));
+    ASSERT_TRUE(ui.waitFor("move "));
+    const Events main = ui.mainEvents();
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(main[1], "allocated 3000/30000") << "thinks afresh";
+}
+
 TEST_F(EngineTest, MoveNowPlaysAndAQuietStopDoesNot) {
     engine.setMaxDepth(0);
     engine.setTargetTime(60000);
@@ -297,6 +319,26 @@ TEST_F(EngineTest, ReportTexts) {
     EXPECT_EQ(engine.getBoardString(), engine.getBoard().toFlippedString());
     const SearchResults empty(0, 1, 0, 0, 0, NO_MOVE, -31999, {});
     EXPECT_EQ(engine.getPvString(empty), "");
+}
+
+// The think goes on after a table operation, with what is left of its time, and moves once.
+TEST_F(EngineTest, ResizingWhileThinkingThinksOn) {
+    engine.setMaxDepth(0);
+    engine.setTargetTime(60000);
+    engine.setMaxTime(60000);
+    ASSERT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(ui.waitFor("search"));
+    engine.resizeTable(1 << 11);
+    engine.clearTable();
+    EXPECT_TRUE(engine.isThinking());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 0u);
+    clock->advance(59800);  // 200 ms left
+    engine.clearTable();
+    ASSERT_TRUE(ui.waitFor("move ", 1, 10s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ui.count("move "), 1u);
+    EXPECT_EQ(ui.count("allocated"), 1u);
 }
 
 TEST_F(EngineTest, ResizingWhilePonderingPondersAgain) {

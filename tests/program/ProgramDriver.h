@@ -149,6 +149,8 @@ class ProgramDriver {
         return *status;
     }
 
+    pid_t childPid() const { return pid; }
+
     std::vector<std::string> transcript;
 
   private:

@@ -117,10 +117,13 @@ TEST(XBoardInterface, CommandRepliesFollowTheTable) {
         {{"st 30", "time 5000", "level 40 5 0", "time 5000"}, {"time -> 1250/3125"}},
         {{"st x", "time 5000"}, {"Error (invalid time): st x"}},
         // Moves counted in the period: two moves per period, undo going back over its start.
-        {{"level 2 5 0", "force", "e2e4", "time 1000", "e7e5", "time 1000", "undo", "time 1000"},
+        // nopost: the think that undo starts in force mode reports nothing meanwhile
+        {{"nopost", "level 2 5 0", "force", "e2e4", "time 1000", "e7e5", "time 1000", "undo",
+          "time 1000"},
          {"time -> 10000/1000", "time -> 5000/1000", "time -> 10000/1000"}},
         // With 40 moves a period, undo at 0 gives 39 and remove at 0 gives 38.
-        {{"force", "e2e4", "e7e5", "level 40 5 0", "undo", "time 3900"}, {"time -> 39000/3900"}},
+        {{"nopost", "force", "e2e4", "e7e5", "level 40 5 0", "undo", "time 3900"},
+         {"time -> 39000/3900"}},
         {{"force", "e2e4", "e7e5", "level 40 5 0", "remove", "time 3900"}, {"time -> 19500/3900"}},
         // Refused moves and the move that ends the game are not counted.
         {{"level 3 5 0", "force", "e2e5", "f2f3", "e7e5", "g2g4", "d8h4", "time 3000"},
@@ -129,7 +132,8 @@ TEST(XBoardInterface, CommandRepliesFollowTheTable) {
          {"Error (could not undo move): undo", "Error (could not undo two moves): remove"}},
         {{"force", "e2e4", "remove"}, {"Error (could not undo two moves): remove"}},
         {{"exit"}, {"Illegal move (*): exit"}},
-        {{"white", "e2e4"}, {"Error (received move while thinking): e2e4"}},
+        // The engine takes White, which is to move, and thinks (posting off here).
+        {{"nopost", "white", "e2e4"}, {"Error (received move while thinking): e2e4"}},
         {{"force", "f2f3", "e7e5", "g2g4", "d8h4", "a2a3", "go"},
          {"0-1 {*", "Illegal move (game over): a2a3", "Error (game is over): go"}},
         {{"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "setboard"},

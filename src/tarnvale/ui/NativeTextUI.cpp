@@ -208,9 +208,11 @@ bool NativeTextUI::processCommand(const std::string& line) {
         return true;
     }
     if (!runCommand(command) || demo.load()) return true;
-    // A think in force mode plays no move, so no move display brings the prompt after it.
-    const bool thinkingForMove = engine.isThinking() && !engine.isInForceMode();
-    if (!thinkingForMove && !engine.isSearching()) prompt(true);
+    // With the engine to move outside force mode its move display brings the prompt (a think in
+    // force mode plays no move); asked here, the search may already have ended.
+    const bool engineToMove =
+        !engine.isUsersTurn() && !engine.isInForceMode() && engine.isGameInProgress();
+    if (!engineToMove && !engine.isSearching()) prompt(true);
     return true;
 }
 
