@@ -1,7 +1,13 @@
 // Random command bursts against the built program under the xboard protocol, judged by a model of
 // whose turn it is: the engine moves exactly once when it plays the side to move outside force
 // mode with the game in progress, and never otherwise; its moves are legal; user moves the model
-// allows are accepted; complaints come exactly where the model expects them.
+// allows are accepted; complaints come exactly where the model expects them; no "error:" line.
+//
+// A burst: quiet commands (the engine is not due after them), maybe a trigger (it is due after
+// it), maybe one more command while it thinks; pings bracket them, so a move is known to come
+// before or after a command. Then the one move comes if the engine is due, and no move comes
+// for the longest think time in effect plus a margin. Replay a failure with
+// TARNVALE_RANDOM_SEED.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +43,7 @@ constexpr int64_t MARGIN_MS = 500;
 #endif
 constexpr int64_t SLACK_MS = 5000;  // a due move arrives within its maximum time and this
 constexpr auto LONG = 20s;          // pongs and start-up
-constexpr auto DRIVING = 20s;       // in total, shared by the seeds
+constexpr auto DRIVING = 18s;       // in total, shared by the seeds
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Quiet positions, both sides to move, with castling rights and e.p. squares; the last one is
@@ -274,7 +280,8 @@ class Session {
         longest = std::max(longest, model.maxMs);
         return complaint;
     }
-    // Output read: logged and scanned; a hint is kept in coordinates for the user's next move.
+    // Output read: logged and scanned. A hint must be a legal move (it is asked for when the
+    // model's board is the engine's); it is kept for the user's next move.
     Seen take(const Lines& lines) {
         for (const std::string& line : lines)
             if (!isThinkingLine(line)) log.push_back("< " + line);
@@ -286,6 +293,7 @@ class Session {
             } catch (const std::exception&) {
                 hint.clear();
             }
+            if (!findMove(board, hint)) fail("hint " + s.hint + " is not a legal move");
         }
         return s;
     }
