@@ -103,6 +103,7 @@ TEST_F(EngineTest, ForceModePlaysBothSidesSilently) {
 }
 
 TEST_F(EngineTest, TheEngineMoveCarriesAnUpperCasePromotionForBlack) {
+    engine.enterForceMode();  // the set-up starts no think: go does
     engine.setPosition("7k/8/8/8/8/8/p7/7K b - - 0 1");
     EXPECT_TRUE(engine.go());
     ASSERT_TRUE(ui.waitFor("move "));
@@ -119,6 +120,7 @@ TEST_F(EngineTest, ADrawingEngineMoveAnnouncesTheDrawFirst) {
     } announcer;
     engine.registerUI(announcer);
     test::StdoutCapture capture;
+    engine.enterForceMode();                              // the set-up starts no think: go does
     engine.setPosition("k7/P7/2K5/8/8/8/8/8 b - - 0 1");  // Kxa7 is the only move
     engine.go();
     const bool done = ui.waitFor("result");

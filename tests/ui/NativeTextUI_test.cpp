@@ -228,9 +228,9 @@ const std::vector<Case> COMMAND_CASES = {
       {"board", "\n{board}{P}"},
       {"b", "\n{board}{P}"},
       {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "\n{board}{P}"},
-      // The engine is to move: it thinks, and force mode stops it.
-      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}"},
-      {"force", "entered force mode\n\n(engine: 10:00) black> "},
+      // In force mode a set-up position with the engine to move starts no think.
+      {"force", "entered force mode\n{P}"},
+      {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}\n(engine: 10:00) black> "},
       {"new", "\n{board}{P}"},
       {"flip", "\n{board}{P}"}}},
     {"counts",

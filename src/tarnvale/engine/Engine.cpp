@@ -452,6 +452,7 @@ bool Engine::go() {
     Lock lock(mutex);
     if (!game.isInProgress()) return false;
     waitMovesLocked(lock);
+    if (!game.isInProgress()) return false;    // the engine's move just ended it
     if (thinkingForMoveLocked()) return true;  // it moves as it would have
     dropLocked(lock);
     playLocked(lock, board.getSide(), true);
@@ -733,6 +734,7 @@ bool Engine::playOther() {
     if (!game.isInProgress()) return false;
     // A running think is dropped: the engine takes the side not to move as the board stands.
     waitMovesLocked(lock);
+    if (!game.isInProgress()) return false;
     dropLocked(lock);
     playLocked(lock, 1 - board.getSide(), true);
     ponderLocked(lock);
