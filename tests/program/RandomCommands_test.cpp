@@ -405,9 +405,9 @@ class Session {
     }
 
     // The engine thinks: a random command, either at once or after a random delay and a ping.
-    // A move before that ping came before the command; one after it and before the next pong
-    // came after the command when the think cannot have ended yet, else it is judged when both
-    // orders end in the same game, else the game is started again.
+    // A move before that ping came before the command; one after it and before the next pong is
+    // judged by the order that explains it, and the game is started again when both do but
+    // lead to different games.
     void disturb(std::optional<std::chrono::steady_clock::time_point> thinkStart, Lines& pending) {
         const bool atOnce = chance(50);
         if (!atOnce && chance(60))
@@ -446,11 +446,19 @@ class Session {
         if (thinking && !fromLate)
             return void(fail("move " + move + " at once after " + cmd + " while thinking"));
         if (!fromEarly && !fromLate) return void(fail("illegal engine move " + move));
-        if (fromLate && (thinking || !fromEarly || late.sameGame(early))) {
-            const bool earlyWords = fromEarly && earlyComplaint != complaint &&
-                                    after.complaints == Lines{earlyComplaint};
-            if (!check(after, {earlyWords ? earlyComplaint : complaint}, true)) return;
-            model = late;
+        // The order that explains the move: the late one while the think cannot have ended,
+        // else the only one that does, else either when both end in the same game.
+        std::optional<bool> lateOrder;
+        if (thinking || !fromEarly)
+            lateOrder = true;
+        else if (!fromLate)
+            lateOrder = false;
+        else if (late.sameGame(early))
+            lateOrder =
+                after.complaints != (earlyComplaint.empty() ? Lines{} : Lines{earlyComplaint});
+        if (lateOrder) {
+            if (!check(after, {*lateOrder ? complaint : earlyComplaint}, true)) return;
+            model = *lateOrder ? late : early;
             pending.assign(after.moves.begin() + 1, after.moves.end());
             return;
         }
@@ -492,6 +500,9 @@ TEST(RandomCommands, BurstsWhileTheEngineThinks) {
         ASSERT_EQ("", fault) << "seed " << seed << " (TARNVALE_RANDOM_SEED=" << seed
                              << " replays it); last lines:\n"
                              << tail;
+        const std::string tag = "seed " + std::to_string(seed);
+        RecordProperty(tag + " bursts", run.bursts);
+        RecordProperty(tag + " started again", run.ambiguous);
         // Most bursts are judged, not started again.
         EXPECT_LE(2 * run.ambiguous, run.bursts) << "seed " << seed;
     }
