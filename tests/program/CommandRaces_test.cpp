@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "MoveText.h"
 #include "ProgramDriver.h"
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Moves.h"
@@ -25,6 +26,7 @@
 
 using tarnvale::Board;
 using tarnvale::Move;
+using tarnvale::test::coordinates;
 using tarnvale::test::ProgramDriver;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -40,15 +42,6 @@ int64_t msSince(Clock::time_point t) {
 }
 
 // ---- the test's own board
-
-std::string coordinates(Move m) {
-    std::string s =
-        std::string(tarnvale::Squares::NAME[(m >> 6) & 63]) + tarnvale::Squares::NAME[m & 63];
-    if (((m >> 20) & 15) != 0) {
-        s += static_cast<char>(std::tolower(tarnvale::Pieces::UPPER_NAME[(m >> 20) & 15][0]));
-    }
-    return s;
-}
 
 // The legal move the text (SAN or coordinates) names, if any.
 std::optional<Move> legalMove(Board& board, const std::string& text) {

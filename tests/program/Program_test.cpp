@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "MoveText.h"
 #include "ProgramDriver.h"
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Pieces.h"
@@ -22,6 +23,7 @@
 
 using tarnvale::Board;
 using tarnvale::Move;
+using tarnvale::test::coordinates;
 using tarnvale::test::ProgramDriver;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
@@ -220,15 +222,6 @@ TEST(Program, QuitWhilePonderingOrThinkingEndsWithZero) {
 }
 
 // ---- whole games
-
-std::string coordinates(Move m) {
-    std::string s =
-        std::string(tarnvale::Squares::NAME[(m >> 6) & 63]) + tarnvale::Squares::NAME[m & 63];
-    if (((m >> 20) & 15) != 0) {
-        s += static_cast<char>(std::tolower(tarnvale::Pieces::UPPER_NAME[(m >> 20) & 15][0]));
-    }
-    return s;
-}
 
 Lines legalMoves(Board& board) {
     Move moves[256];

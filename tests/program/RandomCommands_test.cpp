@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "MoveText.h"
 #include "ProgramDriver.h"
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Moves.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 using Lines = std::vector<std::string>;
+using test::coordinates;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int64_t MARGIN_MS = 1500;  // a stale think has ended and printed by then
@@ -63,13 +65,6 @@ const std::vector<std::string> FIXED = {
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string coordinates(Move m) {
-    std::string s = std::string(Squares::NAME[moveFrom(m)]) + Squares::NAME[moveTo(m)];
-    if (movePromotion(m) != 0)
-        s += static_cast<char>(std::tolower(Pieces::UPPER_NAME[movePromotion(m)][0]));
-    return s;
 }
 
 std::vector<Move> legalMoves(Board& board) {
