@@ -73,8 +73,8 @@ TEST_F(EngineTest, RefusalsComeInTheirOrder) {
     EXPECT_FALSE(engine.makeUserMove("e9e4"));
     engine.newGame();
     EXPECT_FALSE(engine.makeUserMove("e2e5"));
-    engine.setMaxDepth(0);      // a long think: the engine is still to move below
-    engine.play(WHITE, false);  // the engine takes the side to move and thinks
+    engine.setMaxDepth(0);     // a long think: the engine is still to move below
+    engine.play(WHITE, true);  // the engine takes the side to move and thinks
     EXPECT_TRUE(engine.isThinking());
     EXPECT_FALSE(engine.makeUserMove("e2e4"));  // White is the engine's side
     const Events main = ui.mainEvents();
@@ -136,16 +136,53 @@ TEST_F(EngineTest, ADrawingEngineMoveAnnouncesTheDrawFirst) {
     engine.shutdown();  // before the announcer goes
 }
 
-// Set up with the engine to move, or told to go in force mode.
+// Taking the side to move, or a set-up position with the engine to move, starts no think: go
+// does, and the user's move is refused meanwhile.
+TEST_F(EngineTest, TheSideToMoveWaitsForGo) {
+    engine.play(WHITE, false);
+    engine.setPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(engine.isIdle());
+    EXPECT_FALSE(engine.isUsersTurn());
+    EXPECT_FALSE(engine.makeUserMove("e7e5"));
+    engine.play(BLACK, false);
+    EXPECT_TRUE(engine.isIdle());
+    engine.setMaxDepth(1);
+    EXPECT_TRUE(engine.go());
+    ASSERT_TRUE(ui.waitFor("move "));
+    EXPECT_EQ(ui.mainEvents(),
+              (Events{"notyourturn e7e5", "allocated 10000/30000", ui.mainEvents().back()}));
+}
+
+// "go" while the engine thinks for its move: the think goes on, or starts again on the think
+// times set since it began.
+TEST_F(EngineTest, GoWhileThinkingTakesNewThinkTimes) {
+    engine.setMaxDepth(0);
+    EXPECT_TRUE(engine.makeUserMove("e2e4"));
+    ASSERT_TRUE(engine.isThinking());
+    EXPECT_TRUE(engine.go());
+    EXPECT_TRUE(engine.isThinking());
+    EXPECT_EQ(ui.count("allocated"), 1u);
+    engine.setTargetTime(100);
+    engine.setMaxTime(200);
+    EXPECT_TRUE(engine.go());
+    ASSERT_TRUE(ui.waitFor("move ", 1, 5s));
+    EXPECT_EQ(ui.mainEvents(), (Events{"accepted", "allocated 10000/30000", "allocated 100/200",
+                                       ui.mainEvents().back()}));
+}
+
+// A set-up position without moves for the engine ends the game when the engine is told to go.
 TEST_F(EngineTest, TheEngineToMoveWithoutMovesSendsTheResult) {
     const char* stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
     engine.setPosition(stalemate);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ui.count("result"), 0u);
+    EXPECT_TRUE(engine.go());
     ASSERT_TRUE(ui.waitFor("result"));
     EXPECT_EQ(ui.mainEvents(), Events{"result 1/2-1/2 {stalemate}"});
     EXPECT_TRUE(engine.isInForceMode());
     EXPECT_FALSE(engine.go());
-    engine.setPosition(stalemate);  // force mode stays on: no think
-    EXPECT_EQ(ui.count("result"), 1u);
+    engine.setPosition(stalemate);  // in force mode too
     EXPECT_TRUE(engine.go());
     ASSERT_TRUE(ui.waitFor("result", 2));
     EXPECT_TRUE(engine.isInForceMode());

@@ -133,8 +133,8 @@ class Xboard {
     }
 
     // The engine's move, legal on the test board and played there; it comes at least minMs
-    // after the last line sent.
-    std::string engineMove(int64_t minMs = 0) {
+    // and at most maxMs after the last line sent.
+    std::string engineMove(int64_t minMs = 0, int64_t maxMs = -1) {
         const auto end = Clock::now() + (stalled ? 0s : LONG);
         while (Clock::now() < end) {
             const std::optional<std::string> line = p.readLine(
@@ -143,6 +143,9 @@ class Xboard {
             if (line->rfind("move ", 0) == 0) {
                 const std::string move = line->substr(5);
                 EXPECT_GE(msSince(sent), minMs) << "move " << move << " came at once";
+                if (maxMs >= 0) {
+                    EXPECT_LE(msSince(sent), maxMs) << "move " << move << " came late";
+                }
                 EXPECT_TRUE(play(board, move)) << "illegal engine move " << move;
                 return move;
             }
@@ -216,7 +219,7 @@ enum class Do {
     SETBOARD,  // "setboard FEN", the test board set up alike
     USER,      // a user move; empty: the first legal one
     BACK,      // "undo" or "remove", taken back on the test board too
-    MOVE,      // the engine's move comes and is legal
+    MOVE,      // the engine's move comes and is legal; within ms when ms is given
     NO_MOVE,   // no move comes for ms
     REPLY,     // the replies since the last barrier: none, or the one text
     HINT,      // "hint" names a legal move
@@ -285,6 +288,58 @@ const std::vector<Script> SCRIPTS = {
       {Do::NO_MOVE, "", 2000},
       {Do::USER},
       {Do::MOVE}}},
+    // Colours, set-up positions and clocks in other orders than xboard's: "white", "black" and
+    // "setboard" wait for "go", which thinks on the times given by then (a 5-second game: about
+    // 0.2 s a move, 0.4 s at most).
+    {"white_then_times_then_go",
+     {{Do::SEND, "level 0 0:05 0"},
+      {Do::SEND, "post"},
+      {Do::SEND, "hard"},
+      {Do::SEND, "white"},
+      {Do::NO_MOVE, "", 1000},
+      {Do::SEND, "time 500"},
+      {Do::SEND, "otim 500"},
+      {Do::SEND, "go"},
+      {Do::MOVE, "", 2500},
+      {Do::NO_MOVE, "", 1000}}},
+    {"setboard_then_times_then_go",
+     {{Do::SEND, "level 0 0:05 0"},
+      {Do::SETBOARD, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {Do::NO_MOVE, "", 1000},
+      {Do::SEND, "time 500"},
+      {Do::SEND, "otim 500"},
+      {Do::SEND, "go"},
+      {Do::MOVE, "", 2500},
+      {Do::NO_MOVE, "", 1000}}},
+    {"setboard_then_force_then_a_move",
+     {{Do::SEND, "level 40 0:05 0"},
+      {Do::SEND, "time 10"},
+      {Do::SETBOARD, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {Do::SEND, "force"},
+      {Do::USER, "e7e5"},
+      {Do::REPLY},
+      {Do::NO_MOVE, "", 500}}},
+    // xboard's own orders give one move.
+    {"xboard_colours_then_go",
+     {{Do::SEND, "black"},
+      {Do::SEND, "time 3000"},
+      {Do::SEND, "otim 3000"},
+      {Do::SEND, "white"},
+      {Do::SEND, "go"},
+      {Do::MOVE},
+      {Do::NO_MOVE, "", 1500},
+      {Do::REPLY}}},
+    {"xboard_setboard_then_go",
+     {{Do::SEND, "force"},
+      {Do::SETBOARD, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      {Do::SEND, "white"},
+      {Do::SEND, "time 3000"},
+      {Do::SEND, "otim 3000"},
+      {Do::SEND, "black"},
+      {Do::SEND, "go"},
+      {Do::MOVE},
+      {Do::NO_MOVE, "", 1500},
+      {Do::REPLY}}},
     // The end of input lets a think for the engine's own move finish.
     {"end_of_input_while_thinking",
      {{Do::SEND, "st 1"}, {Do::USER, "e2e4"}, {Do::CLOSE}, {Do::MOVE}}},
@@ -315,7 +370,7 @@ TEST_P(CommandRacesXboard, Script) {
                 x.takeBack(s.text);
                 break;
             case Do::MOVE:
-                x.engineMove();
+                x.engineMove(0, s.ms > 0 ? s.ms : -1);
                 break;
             case Do::NO_MOVE:
                 x.noMoveFor(std::chrono::milliseconds(s.ms));
@@ -650,6 +705,28 @@ TEST(CommandRaces, ConsoleTableWhileThinkingAndPondering) {
                !ponderedOn(s).empty() && endsWithPrompt(s);
     });
     EXPECT_EQ(first, ponderedOn(shown)) << shown;
+}
+
+// "new" after a finished game, and after "force", starts a game the engine plays: it answers.
+TEST(CommandRaces, ConsoleNewAfterMateAndForce) {
+    Console c;
+    c.setThinkSeconds(1);
+    c.command("force");
+    for (const char* m : {"f3", "e5", "g4"}) c.command(m, 10s);
+    const std::string mate = c.command("Qh4", 10s);
+    EXPECT_NE(std::string::npos, mate.find("result 0-1 {black mates}")) << mate;
+    for (const char* before : {"", "force"}) {
+        SCOPED_TRACE(before);
+        if (*before) c.command(before);
+        c.command("new");
+        Board board;
+        play(board, "e4");
+        c.send("e4");
+        const std::string shown = c.waitForMove();
+        ASSERT_EQ(1u, shownMoves(shown).size()) << shown;
+        playShown(board, shown);
+        EXPECT_TRUE(shown.ends_with("white> ")) << shown;
+    }
 }
 
 // Set-up of a stalemate, a search in it, and a take-back of a mate each end with a prompt.

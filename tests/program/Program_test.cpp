@@ -95,6 +95,7 @@ TEST(Program, CommandLineErrorsEndWithOne) {
         {{"-zzz", "-h"}, "invalid option '-zzz'"},
         {{"-X", ""}, "invalid option ''"},
         {{"-t", "1000"}, "cannot allocate table: number of slots must be a power of 2"},
+        {{"-t", "1000g"}, "cannot allocate table: number of slots must be a power of 2"},
         {{"-t", "12q"}, "invalid table size '12q'"},
         {{"-t", ""}, "invalid table size ''"},
         {{"-t", "abc", "-h"}, "invalid table size 'abc'"},
@@ -112,7 +113,7 @@ TEST(Program, CommandLineErrorsEndWithOne) {
 }
 
 TEST(Program, TableSizesAndFrontEnds) {
-    const std::vector<Lines> argLists = {{},          {"-t", "128k"}, {"-t", "4g"}, {"-t", "1024"},
+    const std::vector<Lines> argLists = {{},          {"-t", "128k"}, {"-t", "-1"}, {"-t", "1024"},
                                          {"-t", "0"}, {"-T", "-X"},   {"-p", "-a"}};
     for (const Lines& args : argLists) {
         ProgramDriver p(args);

@@ -1,7 +1,9 @@
 // Random command bursts against the built program under the xboard protocol, judged by a model of
 // whose turn it is: the engine moves exactly once when it plays the side to move outside force
-// mode with the game in progress, and never otherwise; its moves are legal; user moves the model
-// allows are accepted; complaints come exactly where the model expects them; no "error:" line.
+// mode with the game in progress and has been asked to move ("go", the user's move, a take-back
+// to its turn), and never otherwise ("white", "black" and "setboard" wait for "go"); its moves
+// are legal; user moves the model allows are accepted; complaints come exactly where the model
+// expects them; no "error:" line.
 //
 // A burst: quiet commands (the engine is not due after them), maybe a trigger (it is due after
 // it), maybe one more command while it thinks; pings bracket them, so a move is known to come
@@ -79,12 +81,13 @@ std::optional<Move> findMove(Board& board, const std::string& text) {
 }
 
 // What the engine should be doing: the game (set-up position and moves), the side it plays,
-// force mode, and the think time the commands set.
+// force mode, whether it was asked to move, and the think time the commands set.
 struct Model {
     std::string fen = START;
     Lines moves;
     Side plays = BLACK;
     bool force = false;
+    bool asked = false;    // a think that plays its move was started for the side to move
     bool perMove = false;  // "st" given: "time" leaves the think time alone
     int64_t targetMs = 0, maxMs = 0;
     bool ponder = true;  // the program ponders unless told "easy" or started with -p
@@ -108,15 +111,22 @@ struct Model {
     }
     bool due() const {
         Board board;
-        return !replay(board) && !force && board.getSide() == plays;
+        return !replay(board) && !force && board.getSide() == plays && asked;
     }
     bool sameGame(const Model& o) const {
-        return fen == o.fen && moves == o.moves && plays == o.plays && force == o.force;
+        return fen == o.fen && moves == o.moves && plays == o.plays && force == o.force &&
+               asked == o.asked;
     }
     void newGame(const std::string& position) {
         fen = position;
         moves.clear();
         plays = BLACK;
+        asked = false;
+    }
+    // After a move or a take-back: the engine thinks when it is to move outside force mode.
+    void askIfToMove() {
+        Board board;
+        asked = !replay(board) && !force && board.getSide() == plays;
     }
     // A move of the side to move; false when it is not legal. A move that ends the game leaves
     // force mode on (the user's by rule, the engine's as well).
@@ -125,6 +135,7 @@ struct Model {
         if (replay(board) || !findMove(board, move)) return false;
         moves.push_back(move);
         if (over()) force = true;
+        askIfToMove();
         return true;
     }
 };
@@ -140,22 +151,29 @@ std::string effect(Model& m, const std::string& cmd) {
         m.force = false;
     } else if (cmd == "force") {
         m.force = true;
+        m.asked = false;
     } else if (cmd == "go") {
         if (over) return "Error (game is over): go";
         m.plays = toMove;
         m.force = false;
+        m.asked = true;
     } else if (cmd == "white" || cmd == "black") {
-        m.plays = cmd == "white" ? WHITE : BLACK;
+        // The side taken waits for "go"; a think for the side kept goes on.
+        const Side side = cmd == "white" ? WHITE : BLACK;
+        if (side != m.plays) m.asked = false;
+        m.plays = side;
         m.force = false;
     } else if (cmd == "playother") {
         if (!over) m.plays = 1 - toMove;
         if (!over) m.force = false;
+        if (!over) m.asked = false;
     } else if (cmd == "undo" || cmd == "remove") {
         const size_t n = cmd == "undo" ? 1 : 2;
         if (m.moves.size() < n)
             return n == 1 ? "Error (could not undo move): undo"
                           : "Error (could not undo two moves): remove";
         m.moves.resize(m.moves.size() - n);
+        m.askIfToMove();
     } else if (startsWith(cmd, "setboard ")) {
         try {
             Board check;

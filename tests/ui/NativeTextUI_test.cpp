@@ -231,7 +231,11 @@ const std::vector<Case> COMMAND_CASES = {
       // In force mode a set-up position with the engine to move starts no think.
       {"force", "entered force mode\n{P}"},
       {"fen 7k/8/8/8/8/8/8/K7 b - - 0 1", "\n{board}\n(engine: 10:00) black> "},
+      // A new game leaves force mode: the engine answers the user's move.
       {"new", "\n{board}{P}"},
+      {"info",
+       "force mode:   false\nidle:         true\nplaying:      true\npondering:    false\n"
+       "searching:    false\nthinking:     false\nuser's turn:  true\n{P}"},
       {"flip", "\n{board}{P}"}}},
     {"counts",
      {{"showtime", "showing time:off\n\nwhite> "},
@@ -469,12 +473,14 @@ TEST(ConsoleTableCap, TableIsHalvedToHalfOfTheMemory) {
     EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
     ui.processCommand("table 1g");
     EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    ui.processCommand("table 1");
+    ui.processCommand("table 4g");  // past a 32-bit count: capped all the same, not one slot
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
     engine.shutdown();
     Text::USE_ANSI.store(ansi);
     const std::string text = readFile(log);
     std::filesystem::remove(log);
-    EXPECT_NE(text.find("resized table to 2,048 slots (48kB) [resized to fit into memory]\n"),
-              std::string::npos)
+    EXPECT_EQ(count(text, "resized table to 2,048 slots (48kB) [resized to fit into memory]\n"), 2u)
         << text;
 }
 

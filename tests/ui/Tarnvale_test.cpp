@@ -4,14 +4,9 @@
 
 #include <cstdint>
 
-namespace tarnvale {
+#include "tarnvale/utils/Errors.h"
 
-class TarnvaleTestAccess {
-  public:
-    static int32_t fit(int32_t slots, uint64_t bytes) {
-        return Tarnvale::fitToMemory(slots, bytes);
-    }
-};
+namespace tarnvale {
 
 namespace {
 
@@ -19,7 +14,7 @@ constexpr uint64_t GIB = uint64_t{1} << 30;
 
 TEST(Tarnvale, TableFitsInHalfThePhysicalMemory) {
     struct Case {
-        int32_t slots;
+        int64_t slots;
         uint64_t memory;
         int32_t fitted;
     };
@@ -31,13 +26,22 @@ TEST(Tarnvale, TableFitsInHalfThePhysicalMemory) {
         {1 << 20, 48 * (uint64_t{1} << 20), 1 << 20},
         {1 << 20, 48 * (uint64_t{1} << 20) - 1, 1 << 19},
         {1 << 20, 1, 1},
-        {1000, 1024, 1000},  // refused later: not a power of 2
         {0, 1024, 0},
-        {-8, 1024, -8},
+        {-8, 1024, 0},
+        {-(int64_t{1} << 32), 1024, 0},
+        // Counts past a 32-bit slot count are capped like any other too large count.
+        {int64_t{1} << 31, 16 * GIB, 1 << 28},
+        {int64_t{1} << 32, 16 * GIB, 1 << 28},
+        {int64_t{1} << 62, 16 * GIB, 1 << 28},
+        {int64_t{1} << 31, 256 * GIB, 1 << 30},
+        {int64_t{1} << 40, 0, 1 << 30},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.fitted, TarnvaleTestAccess::fit(c.slots, c.memory))
+        EXPECT_EQ(c.fitted, Tarnvale::fitToMemory(c.slots, c.memory))
             << c.slots << " slots in " << c.memory << " bytes";
+    }
+    for (const int64_t refused : {int64_t{1000}, int64_t{3} << 30, int64_t{1000} << 30}) {
+        EXPECT_THROW(Tarnvale::fitToMemory(refused, 16 * GIB), InvalidArgumentError) << refused;
     }
 }
 

@@ -315,16 +315,8 @@ void Engine::thinkLocked(Lock& lock) {
         return;
     }
     lcsr.reset();
-    const Side side = board.getSide();
-    const std::shared_ptr<TimeControl> tc = game.getTimeControl();
-    int64_t target, max;
-    if (tc->mayAllocateUnlimitedTime()) {
-        target = targetTime;
-        max = maxTime;
-    } else {
-        target = tc->getTargetTime(side);
-        max = tc->getMaxTime(side);
-    }
+    const Allocation a = allocationLocked();
+    const int64_t target = a.target, max = a.max;
     const SearchLimits limits{THINKING, force.load(), maxDepth, target, max, now(), generation};
     if (!reserveLocked(lock, limits)) return;
     SearchJob job{limits, getBoard()};
@@ -334,6 +326,13 @@ void Engine::thinkLocked(Lock& lock) {
     lock.lock();
     reserving = false;
     launchLocked(lock, std::move(job));
+}
+
+Engine::Allocation Engine::allocationLocked() const {
+    const Side side = board.getSide();
+    const std::shared_ptr<TimeControl> tc = game.getTimeControl();
+    if (tc->mayAllocateUnlimitedTime()) return {targetTime.load(), maxTime.load(), true};
+    return {tc->getTargetTime(side), tc->getMaxTime(side), false};
 }
 
 bool Engine::ponderLocked(Lock& lock) {
@@ -452,8 +451,13 @@ bool Engine::go() {
     Lock lock(mutex);
     if (!game.isInProgress()) return false;
     waitMovesLocked(lock);
-    if (!game.isInProgress()) return false;    // the engine's move just ended it
-    if (thinkingForMoveLocked()) return true;  // it moves as it would have
+    if (!game.isInProgress()) return false;  // the engine's move just ended it
+    if (thinkingForMoveLocked()) {
+        // The think goes on unless the front end has given other think times since it began
+        // (a clock's own allocation was made from it at the start); then it starts afresh.
+        const Allocation a = allocationLocked();
+        if (!a.fromSettings || (a.target == current.target && a.max == current.max)) return true;
+    }
     dropLocked(lock);
     playLocked(lock, board.getSide(), true);
     return true;
@@ -536,8 +540,6 @@ void Engine::setPosition(std::string_view text) {
     }
     Lock lock(mutex);
     newGameLocked(lock, position);
-    // A position with the engine to move outside force mode is answered.
-    if (!force.load() && board.getSide() == plays.load()) thinkLocked(lock);
 }
 
 void Engine::newGameLocked(Lock& lock, const Position& position) {
@@ -697,7 +699,7 @@ void Engine::play(Side side, bool go) {
     playLocked(lock, side, go);
 }
 
-void Engine::playLocked(Lock& lock, Side side, [[maybe_unused]] bool go) {
+void Engine::playLocked(Lock& lock, Side side, bool go) {
     const Side before = plays.load();
     const bool changed = before != side;
     // A search for the side the engine gives up, and its found move, are dropped.
@@ -723,9 +725,7 @@ void Engine::playLocked(Lock& lock, Side side, [[maybe_unused]] bool go) {
         game.setPlayer(BLACK, white);
     }
     plays = side;
-    // The engine to move thinks unless it already does, with or without go: it never stays idle
-    // on its own turn outside force mode.
-    if (board.getSide() == side && game.isInProgress() && !thinkingForMoveLocked())
+    if (go && board.getSide() == side && game.isInProgress() && !thinkingForMoveLocked())
         thinkLocked(lock);
 }
 

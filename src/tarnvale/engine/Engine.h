@@ -86,7 +86,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     // so far is played.
     bool moveNow();
     // The engine takes the side to move, leaves force mode and thinks; false when the game is over.
-    // While it already thinks for the side to move, nothing changes.
+    // A think already running for the side to move goes on, unless the think times have been
+    // set anew since it began: it then starts again on them.
     bool go();
     // A user search of the current position, only in force mode and while idle.
     void search();
@@ -105,8 +106,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     // ---- game operations
     void newGame();
     // New game from a FEN or EPD text. Throws InvalidArgumentError for a text the reader refuses
-    // or a position the board refuses; the game is then left as it was. With the engine to move
-    // outside force mode it thinks.
+    // or a position the board refuses; the game is then left as it was. Starts no think, also
+    // with the engine to move: go does.
     void setPosition(std::string_view text);
     bool makeUserMove(std::string_view text);
     int32_t undoPlies(int32_t n);
@@ -115,8 +116,8 @@ class Engine : public SearchObserver, public TimeControlListener {
     int32_t getUndoablePlies() const;
     int32_t getRedoablePlies() const;
     // The engine plays side (0, 1, or -1 for neither) and leaves force mode; a search for the
-    // side it gives up is dropped. When side is to move it thinks (go or not), unless it already
-    // thinks for that move.
+    // side it gives up is dropped. With go, and side to move, it thinks, unless it already thinks
+    // for that move.
     void play(Side side, bool go);
     // The engine drops a running think, takes the side not to move and ponders.
     bool playOther();
@@ -218,6 +219,13 @@ class Engine : public SearchObserver, public TimeControlListener {
     bool settleLocked(Lock& lock, bool quiet);
     // Before undo and redo: quiet settle, force mode kept as it was, the found move forgotten.
     void settleForTakeBackLocked(Lock& lock);
+    // Think times for the side to move: the clock's, or the settings when it allows unlimited
+    // time (fromSettings).
+    struct Allocation {
+        int64_t target, max;
+        bool fromSettings;
+    };
+    Allocation allocationLocked() const;
     // Waits until no search runs, stopping whatever runs.
     void waitIdleLocked(Lock& lock);
     // Takes the search slot for a search: state set, stop flag cleared, `current` set.

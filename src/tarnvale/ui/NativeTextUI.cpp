@@ -283,6 +283,7 @@ bool NativeTextUI::runCommand(const std::string& command) {
         println(std::string("showing time:") + onOff(on));
     } else if (c == "new") {
         engine.newGame();
+        engine.play(BLACK, false);  // leaves force mode: the engine answers the user's move
         print("\n" + engine.getBoardString());
     } else if (startsWith(c, "maxdepth") || startsWith(c, "sd")) {
         try {
@@ -365,6 +366,9 @@ bool NativeTextUI::runCommand(const std::string& command) {
         try {
             if (c.size() < k) throw InvalidArgumentError("missing position text");
             engine.setPosition(c.substr(k));
+            // The engine to move outside force mode thinks at once.
+            if (!engine.isInForceMode() && !engine.isUsersTurn())
+                engine.play(engine.getSide(), true);
             print("\n" + engine.getBoardString());
         } catch (const std::exception& e) {
             println(std::string("cannot setup position: ") + e.what());
@@ -468,10 +472,9 @@ void NativeTextUI::resizeTable(const std::string& command) {
         println("you must specify a table size in slots");
         return;
     }
-    int32_t slots;
+    int64_t slots;
     try {
-        slots = static_cast<int32_t>(
-            static_cast<uint32_t>(Text::fromSuffix(std::string_view(command).substr(6), 1024)));
+        slots = Text::fromSuffix(std::string_view(command).substr(6), 1024);
     } catch (const std::exception&) {
         println("invalid table size");
         return;
@@ -495,11 +498,12 @@ uint64_t NativeTextUI::physicalMemory() const {
 }
 
 void NativeTextUI::setEngineToPlay(std::string_view side) {
+    // The engine thinks at once when its side is to move.
     if (side == "white") {
-        engine.play(WHITE, false);
+        engine.play(WHITE, true);
         println("engine plays white");
     } else if (side == "black") {
-        engine.play(BLACK, false);
+        engine.play(BLACK, true);
         println("engine plays black");
     } else if (side == "none") {
         engine.play(-1, false);

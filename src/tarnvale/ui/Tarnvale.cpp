@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "tarnvale/ui/NativeTextUI.h"
 #include "tarnvale/ui/TextInterface.h"
 #include "tarnvale/ui/XBoardInterface.h"
+#include "tarnvale/utils/Errors.h"
 #include "tarnvale/utils/Output.h"
 #include "tarnvale/utils/Text.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int32_t DEFAULT_SLOTS = 1048576;
 constexpr uint64_t BYTES_PER_SLOT = 24;
+constexpr int64_t MAX_SLOTS = int64_t{1} << 30;  // the largest power of 2 a slot count holds
 
 }  // namespace
 
@@ -54,12 +57,16 @@ const std::string& Tarnvale::getArg(const std::vector<std::string>& args, size_t
     return args[i];
 }
 
-int32_t Tarnvale::fitToMemory(int32_t slots, uint64_t physicalBytes) {
-    if (slots <= 0 || (slots & (slots - 1)) != 0 || physicalBytes == 0) return slots;
-    while (slots > 1 && static_cast<uint64_t>(slots) * BYTES_PER_SLOT > physicalBytes / 2) {
+int32_t Tarnvale::fitToMemory(int64_t slots, uint64_t physicalBytes) {
+    if (slots <= 0) return 0;  // the table's smallest size
+    if ((slots & (slots - 1)) != 0)
+        throw InvalidArgumentError("number of slots must be a power of 2");
+    slots = std::min<int64_t>(slots, MAX_SLOTS);
+    while (physicalBytes != 0 && slots > 1 &&
+           static_cast<uint64_t>(slots) * BYTES_PER_SLOT > physicalBytes / 2) {
         slots /= 2;
     }
-    return slots;
+    return static_cast<int32_t>(slots);
 }
 
 uint64_t Tarnvale::physicalMemory() {
@@ -71,7 +78,7 @@ uint64_t Tarnvale::physicalMemory() {
 
 int Tarnvale::main(const std::vector<std::string>& args) {
     bool console = false;
-    int32_t slots = DEFAULT_SLOTS;
+    int64_t slots = DEFAULT_SLOTS;
     std::optional<std::string> logFile;
     bool noPondering = false;
 
@@ -88,13 +95,11 @@ int Tarnvale::main(const std::vector<std::string>& args) {
             noPondering = true;
         } else if (arg == "-t") {
             const std::string& value = getArg(args, ++i, "missing table size (slots)");
-            int64_t size = 0;
             try {
-                size = Text::fromSuffix(value, 1024);
+                slots = Text::fromSuffix(value, 1024);
             } catch (const std::exception&) {
                 error("invalid table size '" + value + "'");
             }
-            slots = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(size)));
         } else if (arg == "-T") {
             console = true;
         } else if (arg == "-X") {
@@ -106,10 +111,9 @@ int Tarnvale::main(const std::vector<std::string>& args) {
 
     // The allocator may promise more than the machine has; the kernel would end the process
     // later, when the table's pages are touched.
-    slots = fitToMemory(slots, physicalMemory());
     std::unique_ptr<Table> table;
     try {
-        table = std::make_unique<Table>(slots);
+        table = std::make_unique<Table>(fitToMemory(slots, physicalMemory()));
     } catch (const std::exception& e) {
         error(std::string("cannot allocate table: ") + e.what());
     }

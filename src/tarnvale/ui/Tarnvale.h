@@ -22,15 +22,15 @@ class Tarnvale {
     // Banner, the message and the usage text on standard output; exits with status 1.
     [[noreturn]] static void error(std::string_view message);
     static void printHelp();
-    // A power-of-2 slot count halved until the table takes at most half of physicalBytes;
-    // other counts unchanged.
-    static int32_t fitToMemory(int32_t slots, uint64_t physicalBytes);
+    // The table size for a requested slot count: a power of 2 halved until the table takes at
+    // most half of physicalBytes (0: unknown) and the count fits a table (2^30 at most); 0 for a
+    // count of 0 or less (the table's smallest size). Other counts throw InvalidArgumentError,
+    // as the table does.
+    static int32_t fitToMemory(int64_t slots, uint64_t physicalBytes);
     // The machine's physical memory in bytes; 0 when unknown.
     static uint64_t physicalMemory();
 
   private:
-    friend class TarnvaleTestAccess;
-
     // The usage text without its final line feed.
     static std::string usage();
     // args[i], or the error with message when there is no such argument.
