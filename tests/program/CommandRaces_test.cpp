@@ -238,6 +238,18 @@ struct Script {
     std::vector<Step> steps;
 };
 
+// The steps, no move for a second, then "time" and "otim" of a 5-second game and "go": one move
+// on those times.
+std::vector<Step> thenTimesAndGo(std::vector<Step> steps) {
+    steps.insert(steps.end(), {{Do::NO_MOVE, "", 1000},
+                               {Do::SEND, "time 500"},
+                               {Do::SEND, "otim 500"},
+                               {Do::SEND, "go"},
+                               {Do::MOVE, "", 2500},
+                               {Do::NO_MOVE, "", 1000}});
+    return steps;
+}
+
 const std::vector<Script> SCRIPTS = {
     // A take-back past the engine's move and pondering turned on: the program stays sound, answers
     // the next move and exits cleanly.
@@ -291,26 +303,14 @@ const std::vector<Script> SCRIPTS = {
     // Colours, set-up positions and clocks in other orders than xboard's: "white", "black" and
     // "setboard" wait for "go", which thinks on the times given by then (a 5-second game: about
     // 0.2 s a move, 0.4 s at most).
-    {"white_then_times_then_go",
-     {{Do::SEND, "level 0 0:05 0"},
-      {Do::SEND, "post"},
-      {Do::SEND, "hard"},
-      {Do::SEND, "white"},
-      {Do::NO_MOVE, "", 1000},
-      {Do::SEND, "time 500"},
-      {Do::SEND, "otim 500"},
-      {Do::SEND, "go"},
-      {Do::MOVE, "", 2500},
-      {Do::NO_MOVE, "", 1000}}},
+    {"white_then_times_then_go", thenTimesAndGo({{Do::SEND, "level 0 0:05 0"},
+                                                 {Do::SEND, "post"},
+                                                 {Do::SEND, "hard"},
+                                                 {Do::SEND, "white"}})},
     {"setboard_then_times_then_go",
-     {{Do::SEND, "level 0 0:05 0"},
-      {Do::SETBOARD, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
-      {Do::NO_MOVE, "", 1000},
-      {Do::SEND, "time 500"},
-      {Do::SEND, "otim 500"},
-      {Do::SEND, "go"},
-      {Do::MOVE, "", 2500},
-      {Do::NO_MOVE, "", 1000}}},
+     thenTimesAndGo(
+         {{Do::SEND, "level 0 0:05 0"},
+          {Do::SETBOARD, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"}})},
     {"setboard_then_force_then_a_move",
      {{Do::SEND, "level 40 0:05 0"},
       {Do::SEND, "time 10"},
