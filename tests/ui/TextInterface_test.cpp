@@ -135,17 +135,27 @@ TEST(TextInterface, LineAssembly) {
     }
 }
 
-TEST(TextInterface, OneLineEachPauseAndQuitEndsTheLoop) {
+// Lines that arrive together are handled back to back, not one per wait; quit ends the loop and
+// what follows it is not read.
+TEST(TextInterface, LinesTogetherAreHandledAtOnceAndQuitEndsTheLoop) {
     Loop loop;
-    writeAll(loop.fds[1], "one\ntwo\nthree\nquit\nlater\n");
+    std::this_thread::sleep_for(150ms);  // the loop is waiting for input
+    std::string burst;
+    for (int i = 0; i < 20; ++i) burst += "line " + std::to_string(i) + "\n";
+    const auto written = Clock::now();
+    writeAll(loop.fds[1], burst + "quit\nlater\n");
     const auto end = Clock::now() + 3s;
     while (loop.exitStatus < 0 && Clock::now() < end) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(0, loop.exitStatus.load());
     EXPECT_EQ(1, loop.ui->introCalls.load());
     EXPECT_EQ(1, loop.ui->outroCalls.load());
-    EXPECT_EQ((std::vector<std::string>{"one", "two", "three", "quit"}), loop.ui->lines());
-    const std::vector<Clock::time_point> t = loop.ui->times();
-    for (size_t i = 1; i < t.size(); ++i) EXPECT_GE(t[i] - t[i - 1], 95ms);
+    const std::vector<std::string> lines = loop.ui->lines();
+    ASSERT_EQ(21u, lines.size());
+    EXPECT_EQ("line 0", lines.front());
+    EXPECT_EQ("quit", lines.back());
+    // A pause of 100 ms between lines would take two seconds; a wait that ignored the input
+    // coming would take 100 ms before the first.
+    EXPECT_LT(loop.ui->times().back() - written, 500ms);
 }
 
 TEST(TextInterface, AnErrorInACommandLeavesTheLoopRunning) {

@@ -46,11 +46,18 @@ void TextInterface::run() {
                 out.println("error: unknown error");
             }
             if (!goOn) break;
-        } else if (inputEnded && !endHandled) {
-            endHandled = true;
-            endOfInput();
+            continue;  // lines that came together are handled back to back
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (inputEnded) {
+            if (!endHandled) {
+                endHandled = true;
+                endOfInput();
+            }
+            // A closed input is always ready: poll it at the old pace, not in a busy loop.
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MILLIS));
+        } else if (!waitForInput(POLL_MILLIS)) {
+            out.println("text interface thread has insomnia");
+        }
     }
     try {
         outro();
@@ -67,6 +74,11 @@ void TextInterface::endOfInput() {
     } catch (const std::exception& e) {
         out.println(std::string("error: ") + e.what());
     }
+}
+
+bool TextInterface::waitForInput(int millis) {
+    pollfd p{inputFd, POLLIN, 0};
+    return ::poll(&p, 1, millis) >= 0 || errno != EINTR;
 }
 
 int TextInterface::nextChar() {

@@ -14,7 +14,9 @@ class Output;
 
 // Base of both front ends: the thread "TextInterface" polls the input without blocking,
 // assembles lines and hands each to processCommand; when that returns false, outro runs and the
-// process ends with status 0. Every front-end command runs on this thread.
+// process ends with status 0. Every front-end command runs on this thread. Between polls that
+// deliver nothing it waits at most 100 ms for input to become ready; lines that are ready are
+// handled at once, one after the other.
 class TextInterface : public UserInterface {
   public:
     // Registers the front end with the engine; the thread is not started here. inputFd is the
@@ -48,9 +50,14 @@ class TextInterface : public UserInterface {
     std::optional<std::string> getOneLineOfInput();
     // The next ready character, or -1 when none is ready, -2 at the end of input.
     int nextChar();
+    // Waits until input is ready or millis have passed; false when a signal cut the wait short.
+    bool waitForInput(int millis);
 
     // At the end of input pondering stops for good: nobody is left to play against.
     void endOfInput();
+
+    // The longest wait for input between two polls.
+    static constexpr int POLL_MILLIS = 100;
 
     int inputFd;
     bool inputEnded = false;  // the end of input was read
