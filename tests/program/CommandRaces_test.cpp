@@ -457,27 +457,15 @@ TEST(CommandRaces, EndOfInputStopsPondering) {
     p.send("xboard");
     p.send("hard");
     p.sync(1, LONG);
-    const auto cpuTicks = [&p] {
-        std::ifstream in("/proc/" + std::to_string(p.childPid()) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
-        std::istringstream fields(all.substr(all.rfind(')') + 2));
-        std::string f;
-        long ticks = 0;
-        for (int field = 3; field <= 15 && fields >> f; ++field) {
-            if (field >= 14) ticks += std::stol(f);
-        }
-        return ticks;
-    };
     const long hz = ::sysconf(_SC_CLK_TCK);
-    long before = cpuTicks();
+    long before = p.cpuTicks();
     std::this_thread::sleep_for(500ms);
-    EXPECT_GE(cpuTicks() - before, hz / 10) << "no ponder search to stop";
+    EXPECT_GE(p.cpuTicks() - before, hz / 10) << "no ponder search to stop";
     p.closeInput();
     std::this_thread::sleep_for(500ms);
-    before = cpuTicks();
-    std::this_thread::sleep_for(1s);
-    EXPECT_LE(cpuTicks() - before, hz / 5) << "still busy after the end of input";
+    before = p.cpuTicks();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(p.cpuTicks() - before, hz / 10) << "still busy after the end of input";
     EXPECT_EQ(-1, p.waitExit(0ms)) << "the process keeps running until killed";
 }
 
@@ -729,12 +717,16 @@ TEST(CommandRaces, ConsoleNewAfterMateAndForce) {
     }
 }
 
-// Set-up of a stalemate, a search in it, and a take-back of a mate each end with a prompt.
+// Set-up of a stalemate for the engine, "go" in it, a search in it, and a take-back of a mate
+// each end with a prompt.
 TEST(CommandRaces, ConsolePromptAfterStalemateAndMate) {
     {
         Console c;
-        const std::string set = c.command("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 10s);
-        EXPECT_TRUE(endsWithPrompt(set)) << set;
+        c.send("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+        const std::string set = c.outputFor(500ms);
+        EXPECT_FALSE(endsWithPrompt(set)) << set;  // the engine is to move
+        const std::string went = c.command("go", 10s);
+        EXPECT_NE(std::string::npos, went.find("result 1/2-1/2 {stalemate}")) << went;
         const std::string searched = c.command("s", 10s);
         EXPECT_TRUE(endsWithPrompt(searched)) << searched;
     }
@@ -750,5 +742,48 @@ TEST(CommandRaces, ConsolePromptAfterStalemateAndMate) {
     EXPECT_TRUE(undone.starts_with("undone 1 half moves:\n\n" + diagram(board))) << undone;
     EXPECT_TRUE(undone.ends_with("black> ")) << undone;
 }
+
+// Taking the side to move, or setting up a position with the engine to move, starts no think;
+// "go" does, and the move comes.
+struct ConsoleScript {
+    const char* name;
+    Lines commands;
+};
+
+void PrintTo(const ConsoleScript& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class ConsoleWaitsForGo : public ::testing::TestWithParam<ConsoleScript> {};
+
+TEST_P(ConsoleWaitsForGo, Script) {
+    Console c;
+    c.command("tc 20");
+    const Lines& script = GetParam().commands;
+    for (size_t i = 0; i + 1 < script.size(); ++i) c.command(script[i]);
+    c.send(script.back());
+    std::string shown = c.outputFor(3s);
+    EXPECT_EQ(0u, count(shown, "my move is")) << shown;
+    EXPECT_FALSE(endsWithPrompt(shown)) << shown;  // no prompt while the engine is to move
+    c.send("info");
+    shown = c.waitFor("user's turn:  false");
+    EXPECT_NE(std::string::npos, shown.find("force mode:   false")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("thinking:     false")) << shown;
+    c.send("e5");
+    c.waitFor("you cannot move now because it's the engine's turn");
+    c.send("go");
+    shown = c.waitForMove();
+    EXPECT_EQ(1u, shownMoves(shown).size()) << shown;
+}
+
+const std::string E4_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+
+INSTANTIATE_TEST_SUITE_P(CommandRaces, ConsoleWaitsForGo,
+                         ::testing::Values(ConsoleScript{"engine_white", {"engine white"}},
+                                           ConsoleScript{"force_e4_engine_black",
+                                                         {"force", "e4", "engine black"}},
+                                           ConsoleScript{"fen", {"fen " + E4_FEN}},
+                                           ConsoleScript{"setboard", {"setboard " + E4_FEN}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,9 @@ class ProgramDriver {
         argv.insert(argv.end(), args.begin(), args.end());
         pid = ::fork();
         if (pid == 0) {
+            // As from a GUI or a terminal: interrupts at their default, also when the tests run
+            // in the background (which ignores them).
+            ::signal(SIGINT, SIG_DFL);
             ::dup2(stdinFd >= 0 ? stdinFd : in[0], 0);
             ::dup2(out[1], 1);
             std::vector<char*> a;
@@ -150,6 +156,20 @@ class ProgramDriver {
     }
 
     pid_t childPid() const { return pid; }
+
+    // The processor time the child has used so far, in clock ticks (user and system).
+    long cpuTicks() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string f;
+        long ticks = 0;
+        for (int field = 3; field <= 15 && fields >> f; ++field) {
+            if (field >= 14) ticks += std::stol(f);
+        }
+        return ticks;
+    }
 
     std::vector<std::string> transcript;
 

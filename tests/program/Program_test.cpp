@@ -96,6 +96,7 @@ TEST(Program, CommandLineErrorsEndWithOne) {
         {{"-X", ""}, "invalid option ''"},
         {{"-t", "1000"}, "cannot allocate table: number of slots must be a power of 2"},
         {{"-t", "1000g"}, "cannot allocate table: number of slots must be a power of 2"},
+        {{"-t", "12884901888g"}, "cannot allocate table: number of slots must be a power of 2"},
         {{"-t", "12q"}, "invalid table size '12q'"},
         {{"-t", ""}, "invalid table size ''"},
         {{"-t", "abc", "-h"}, "invalid table size 'abc'"},
@@ -198,6 +199,42 @@ TEST(Program, EndOfInputThenQuit) {
     EXPECT_EQ(0, p.waitExit(LONG));
     ::close(w);
     ::unlink(fifo.c_str());
+}
+
+// Lines that come together are answered together; waiting for input costs next to no processor
+// time.
+TEST(Program, InputIsReadAsItComesWithoutSpinning) {
+    ProgramDriver p({"-p"});
+    p.send("xboard");
+    p.sync(1, LONG);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    const long before = p.cpuTicks();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(p.cpuTicks() - before, hz / 10) << "busy while waiting for input";
+    // One line each 100 ms would take 900 ms for the tenth.
+    std::string pings;
+    for (int i = 0; i < 10; ++i) pings += "ping " + std::to_string(10 + i) + "\n";
+    const auto written = ProgramDriver::Clock::now();
+    p.write(pings);
+    EXPECT_EQ("pong 19", p.readUntil("pong 19", LONG).back());
+    EXPECT_LT(ProgramDriver::Clock::now() - written, 700ms);
+    p.send("quit");
+    EXPECT_EQ(0, p.waitExit(LONG));
+}
+
+// Under xboard an interrupt is ignored (a GUI sends one to an engine that starts slowly); the
+// console keeps it, so Ctrl-C ends it.
+TEST(Program, InterruptIgnoredUnderXboardOnly) {
+    ProgramDriver x({"-p"});
+    x.sync(1, LONG);
+    ASSERT_EQ(0, ::kill(x.childPid(), SIGINT));
+    EXPECT_EQ(Lines{}, x.sync(2, LONG));
+    x.send("quit");
+    EXPECT_EQ(0, x.waitExit(LONG));
+    ProgramDriver console({"-T"});
+    ASSERT_TRUE(console.readLine(LONG).has_value());  // the banner: the console runs
+    ASSERT_EQ(0, ::kill(console.childPid(), SIGINT));
+    EXPECT_EQ(128 + SIGINT, console.waitExit(LONG));
 }
 
 TEST(Program, QuitWhilePonderingOrThinkingEndsWithZero) {

@@ -214,8 +214,11 @@ const std::vector<Case> COMMAND_CASES = {
       {"round a", "no round given/round invalid\n{P}"},
       {"event", "no event given\n{P}"},
       {"site", "no site given\n{P}"},
-      // The engine takes the side to move and thinks: no prompt until its move.
+      // The engine takes the side to move and waits for "go": no prompt while it is to move.
       {"engine white", "engine plays white\n"},
+      {"info",
+       "force mode:   false\nidle:         true\nplaying:      true\npondering:    false\n"
+       "searching:    false\nthinking:     false\nuser's turn:  false\n"},
       {"name Bob", "you may not set name of the engine\n"}}},
     {"engine sides",
      {{"engine", "you must specify a side for the engine\n{P}"},
@@ -373,7 +376,7 @@ TEST_F(ConsoleTest, RefusedMoves) {
     const std::string reply = command("e5");
     EXPECT_TRUE(reply.starts_with("'e5' refused: ")) << reply;
     EXPECT_TRUE(reply.ends_with(expand("\n{P}"))) << reply;
-    command("engine white");  // the engine thinks: no prompt follows the refusal
+    command("engine white");  // the engine is to move: no prompt follows the refusal
     EXPECT_EQ(command("e4"), "you cannot move now because it's the engine's turn\n");
 }
 
@@ -476,11 +479,19 @@ TEST(ConsoleTableCap, TableIsHalvedToHalfOfTheMemory) {
     ui.processCommand("table 1");
     ui.processCommand("table 4g");  // past a 32-bit count: capped all the same, not one slot
     EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    ui.processCommand("table 1");
+    ui.processCommand("table 17179869184g");  // past 64 bits: capped too
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
+    ui.processCommand("table 12884901888g");  // past 64 bits, no power of 2
+    ui.processCommand("table 9223372036854775807k");
+    EXPECT_EQ(engine.getTableSizeInSlots(), 2048);
     engine.shutdown();
     Text::USE_ANSI.store(ansi);
     const std::string text = readFile(log);
     std::filesystem::remove(log);
-    EXPECT_EQ(count(text, "resized table to 2,048 slots (48kB) [resized to fit into memory]\n"), 2u)
+    EXPECT_EQ(count(text, "resized table to 2,048 slots (48kB) [resized to fit into memory]\n"), 3u)
+        << text;
+    EXPECT_EQ(count(text, "could not resize table: number of slots must be a power of 2\n"), 2u)
         << text;
 }
 

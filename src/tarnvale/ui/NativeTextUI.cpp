@@ -366,9 +366,6 @@ bool NativeTextUI::runCommand(const std::string& command) {
         try {
             if (c.size() < k) throw InvalidArgumentError("missing position text");
             engine.setPosition(c.substr(k));
-            // The engine to move outside force mode thinks at once.
-            if (!engine.isInForceMode() && !engine.isUsersTurn())
-                engine.play(engine.getSide(), true);
             print("\n" + engine.getBoardString());
         } catch (const std::exception& e) {
             println(std::string("cannot setup position: ") + e.what());
@@ -383,6 +380,9 @@ bool NativeTextUI::runCommand(const std::string& command) {
         println("entered force mode");
     } else if (c == "go") {
         if (engine.go()) {
+            // A set-up position without a move for the engine has shown its result and the
+            // prompt already.
+            if (!engine.isGameInProgress()) return false;
             println();
             return false;
         }
@@ -474,7 +474,7 @@ void NativeTextUI::resizeTable(const std::string& command) {
     }
     int64_t slots;
     try {
-        slots = Text::fromSuffix(std::string_view(command).substr(6), 1024);
+        slots = Tarnvale::readSlots(std::string_view(command).substr(6));
     } catch (const std::exception&) {
         println("invalid table size");
         return;
@@ -498,12 +498,12 @@ uint64_t NativeTextUI::physicalMemory() const {
 }
 
 void NativeTextUI::setEngineToPlay(std::string_view side) {
-    // The engine thinks at once when its side is to move.
+    // The engine starts no think here, also when its side is to move: "go" does.
     if (side == "white") {
-        engine.play(WHITE, true);
+        engine.play(WHITE, false);
         println("engine plays white");
     } else if (side == "black") {
-        engine.play(BLACK, true);
+        engine.play(BLACK, false);
         println("engine plays black");
     } else if (side == "none") {
         engine.play(-1, false);

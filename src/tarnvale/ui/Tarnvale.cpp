@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@
 #include "tarnvale/ui/TextInterface.h"
 #include "tarnvale/ui/XBoardInterface.h"
 #include "tarnvale/utils/Errors.h"
+#include "tarnvale/utils/Numbers.h"
 #include "tarnvale/utils/Output.h"
 #include "tarnvale/utils/Text.h"
 
@@ -69,6 +72,17 @@ int32_t Tarnvale::fitToMemory(int64_t slots, uint64_t physicalBytes) {
     return static_cast<int32_t>(slots);
 }
 
+int64_t Tarnvale::readSlots(std::string_view text) {
+    const int32_t power = Text::unitPower(text);
+    const int64_t number = power == 0 ? Text::fromSuffix(text, 1024)
+                                      : Numbers::parseLong(text.substr(0, text.size() - 1));
+    int64_t slots;
+    if (!__builtin_mul_overflow(number, int64_t{1} << (10 * power), &slots)) return slots;
+    if (number < 0) return std::numeric_limits<int64_t>::min();
+    // 1024^power is a power of 2, so the count is one exactly when the number is.
+    return (number & (number - 1)) == 0 ? int64_t{1} << 62 : std::numeric_limits<int64_t>::max();
+}
+
 uint64_t Tarnvale::physicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -96,7 +110,7 @@ int Tarnvale::main(const std::vector<std::string>& args) {
         } else if (arg == "-t") {
             const std::string& value = getArg(args, ++i, "missing table size (slots)");
             try {
-                slots = Text::fromSuffix(value, 1024);
+                slots = readSlots(value);
             } catch (const std::exception&) {
                 error("invalid table size '" + value + "'");
             }
@@ -108,6 +122,10 @@ int Tarnvale::main(const std::vector<std::string>& args) {
             error("invalid option '" + arg + "'");
         }
     }
+
+    // A GUI may interrupt an engine that has not yet announced that it wants no signals (a slow
+    // start); under xboard the signal is ignored. The console keeps Ctrl-C.
+    if (!console) std::signal(SIGINT, SIG_IGN);
 
     // The allocator may promise more than the machine has; the kernel would end the process
     // later, when the table's pages are touched.

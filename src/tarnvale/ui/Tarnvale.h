@@ -27,6 +27,11 @@ class Tarnvale {
     // count of 0 or less (the table's smallest size). Other counts throw InvalidArgumentError,
     // as the table does.
     static int32_t fitToMemory(int64_t slots, uint64_t physicalBytes);
+    // The slot count that a table size text asks for (Text::fromSuffix, base 1024), without
+    // its wrap: a count past 64 bits stays out of reach, 2^62 when it is a power of 2, INT64_MAX
+    // (no power of 2) when it is not, INT64_MIN when it is negative. Throws InvalidArgumentError
+    // for a text that is not a number.
+    static int64_t readSlots(std::string_view text);
     // The machine's physical memory in bytes; 0 when unknown.
     static uint64_t physicalMemory();
 

@@ -142,31 +142,29 @@ std::string Text::times(std::string_view s, int32_t n) {
     return r;
 }
 
+int32_t Text::unitPower(std::string_view text) {
+    if (text.size() < 2) return 0;
+    switch (text.back()) {
+        case 'k':
+        case 'K':
+            return 1;
+        case 'm':
+        case 'M':
+            return 2;
+        case 'g':
+        case 'G':
+            return 3;
+        default:
+            return 0;
+    }
+}
+
 int64_t Text::fromSuffix(std::string_view text, int32_t base) {
     const uint64_t b = static_cast<uint64_t>(int64_t{base});
+    const int32_t power = unitPower(text);
     uint64_t multiplier = 1;
-    bool unit = false;
-    if (text.size() >= 2) {
-        unit = true;
-        switch (text.back()) {
-            case 'k':
-            case 'K':
-                multiplier = b;
-                break;
-            case 'm':
-            case 'M':
-                multiplier = b * b;
-                break;
-            case 'g':
-            case 'G':
-                multiplier = b * b * b;
-                break;
-            default:
-                unit = false;
-                break;
-        }
-    }
-    if (unit) text.remove_suffix(1);
+    for (int32_t i = 0; i < power; ++i) multiplier *= b;
+    if (power > 0) text.remove_suffix(1);
     const int64_t value = Numbers::parseLong(text);
     return static_cast<int64_t>(static_cast<uint64_t>(value) * multiplier);
 }

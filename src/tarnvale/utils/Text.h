@@ -45,6 +45,9 @@ class Text {
     // base, base^2 or base^3. The product wraps in 64 bits. Throws InvalidArgumentError
     // for a text that is not such a number.
     static int64_t fromSuffix(std::string_view text, int32_t base);
+    // The power of the base that the unit letter of such a text stands for: 1 for k, 2 for m,
+    // 3 for g, 0 when the text has none (a text of one character has none).
+    static int32_t unitPower(std::string_view text);
 
     // n in the largest of the units G, M, k (base^3, base^2, base) of which it holds at
     // least factor; negative numbers and smaller ones are written plainly.
