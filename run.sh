@@ -5,6 +5,9 @@
 # JOBS sets the build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
+# A GUI may interrupt an engine that starts slowly (xboard does when the build keeps its features
+# waiting): the build goes on. Ctrl-C in a terminal still stops it, through the build's processes.
+trap ':' INT
 tools/need-packages.sh run.sh cmake g++ make
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARNVALE_TESTS=OFF >/dev/null

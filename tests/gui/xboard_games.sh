@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Real-GUI games: the built engine plays HoiChess through xboard on a virtual X display, one game
-# with each colour, pondering on, 10 s and 1 s a move (the engine reads one line every 100 ms,
-# so each move costs it 0.2 s of input; an increment keeps its clock alive in long games).
-# Decided games are adjudicated early to keep the run short.
+# with each colour, pondering on, 10 s and 1 s a move. Decided games are adjudicated early to keep
+# the run short. The input wait of the games (tests/gui/input_wait.sh) is printed at the end.
 #
 # Each game is an xboard run of its own, Tarnvale being xboard's first program (White) in one and
 # its second program (Black) in the other. Faults are told apart by the program xboard names:
@@ -193,4 +192,5 @@ play() {
 play 1 first
 play 2 second
 rc_check || fail "xboard changed the user's settings"
+tests/gui/input_wait.sh "$DIR"/game[12]-*.debug | tail -n 1 | sed 's/^/xboard games: /' || true
 echo "xboard games: passed"
