@@ -382,8 +382,7 @@ bool NativeTextUI::runCommand(const std::string& command) {
         if (engine.go()) {
             // A set-up position without a move for the engine has shown its result and the
             // prompt already.
-            if (!engine.isGameInProgress()) return false;
-            println();
+            if (engine.isGameInProgress()) println();
             return false;
         }
         println(NOT_NOW);

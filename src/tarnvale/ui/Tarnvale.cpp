@@ -74,8 +74,7 @@ int32_t Tarnvale::fitToMemory(int64_t slots, uint64_t physicalBytes) {
 
 int64_t Tarnvale::readSlots(std::string_view text) {
     const int32_t power = Text::unitPower(text);
-    const int64_t number = power == 0 ? Text::fromSuffix(text, 1024)
-                                      : Numbers::parseLong(text.substr(0, text.size() - 1));
+    const int64_t number = Numbers::parseLong(power == 0 ? text : text.substr(0, text.size() - 1));
     int64_t slots;
     if (!__builtin_mul_overflow(number, int64_t{1} << (10 * power), &slots)) return slots;
     if (number < 0) return std::numeric_limits<int64_t>::min();

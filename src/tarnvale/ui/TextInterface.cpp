@@ -53,7 +53,7 @@ void TextInterface::run() {
                 endHandled = true;
                 endOfInput();
             }
-            // A closed input is always ready: poll it at the old pace, not in a busy loop.
+            // A closed input is always ready: poll it every 100 ms, not in a busy loop.
             std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MILLIS));
         } else if (!waitForInput(POLL_MILLIS)) {
             out.println("text interface thread has insomnia");
