@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -149,6 +150,11 @@ struct Case {
     const char* name;
     std::vector<Step> steps;
 };
+
+// A failing case is reported by its name; the failing step names its command.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Commands with fixed replies, each case in a fresh console.
 const std::vector<Case> COMMAND_CASES = {
