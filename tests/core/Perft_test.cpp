@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "Perft.h"
+#include "StandardPerft.h"
 #include "tarnvale/core/Board.h"
 #include "tarnvale/core/Position.h"
 
@@ -11,25 +13,20 @@ namespace {
 
 constexpr uint64_t LEAF_LIMIT = 5'000'000;
 
-const std::vector<PerftCase>& standardCases() {
-    static const std::vector<PerftCase> cases =
-        readPerftFile(std::string(TARNVALE_DATA_DIR) + "/perft-standard.epd");
-    return cases;
-}
-
 TEST(PerftFile, HoldsTheSixPositions) {
     ASSERT_EQ(standardCases().size(), 6u);
+    ASSERT_EQ(std::size(STANDARD_POSITIONS), standardCases().size());
     for (const PerftCase& c : standardCases()) EXPECT_GE(c.maxDepth(), 5) << c.fen;
     EXPECT_EQ(parsePerftLine("8/8/8/8/8/8/8/K6k w - - 0 1 ;D1 3 ;D2 9").counts,
               (std::vector<uint64_t>{3, 9}));
 }
 
-class StandardPerft : public ::testing::TestWithParam<int> {};
+class StandardPerft : public ::testing::TestWithParam<StandardPosition> {};
 
 // Every depth of the file up to a few million leaves; the deeper counts are a slow test.
 TEST_P(StandardPerft, MatchesPublishedCounts) {
-    ASSERT_LT(static_cast<size_t>(GetParam()), standardCases().size());
-    const PerftCase& c = standardCases()[GetParam()];
+    ASSERT_LT(GetParam().line, standardCases().size());
+    const PerftCase& c = standardCases()[GetParam().line];
     Board board;
     board.setPosition(Position(c.fen));
     const uint64_t key = board.getKey();
@@ -42,7 +39,8 @@ TEST_P(StandardPerft, MatchesPublishedCounts) {
     EXPECT_FALSE(board.canUndoMove());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, StandardPerft, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Positions, StandardPerft, ::testing::ValuesIn(STANDARD_POSITIONS),
+                         positionName);
 
 // Known sums for positions whose e.p., promotion and castling cases trip generators.
 TEST(Perft, TrickyPositions) {
